@@ -1,0 +1,39 @@
+// The schedule lookup: the first line of the schedule file whose hour field equals the hour.
+#include "app/hourly_schedule.h"
+#include "fail/runtime.h"
+#include "io/channels.h"
+
+namespace zentor {
+namespace {
+
+// A field of the line, as a text of its own, read as a value.
+ScheduleValue fieldAt(Runtime& rt, Text line, uint16_t start, uint16_t count) {
+    Text field = midText(rt, line, start, count);
+    ScheduleValue value = fieldValue(rt, field);
+    releaseText(rt.strings, field);
+    return value;
+}
+
+bool isComment(Runtime& rt, Text line) {
+    Text first = midText(rt, line, 0, 1);
+    bool comment = textEquals(rt.strings, first, "#", 1);
+    releaseText(rt.strings, first);
+    return comment;
+}
+
+}  // namespace
+
+ScheduleEntry scheduleLookup(Runtime& rt, ScheduleValue hour, uint16_t channel) {
+    while (!channelAtEnd(rt, channel)) {
+        Text line = readLine(rt, channel);
+        if (!isComment(rt, line) && fieldAt(rt, line, 0, 2) == hour) {
+            ScheduleEntry entry{true, fieldAt(rt, line, 2, 1), fieldAt(rt, line, 3, 1)};
+            releaseText(rt.strings, line);
+            return entry;
+        }
+        releaseText(rt.strings, line);
+    }
+    return ScheduleEntry{};
+}
+
+}  // namespace zentor

@@ -1,0 +1,43 @@
+// The state of one run: the platform it runs on, its string space, its channels and its ending.
+#pragma once
+
+#include <stdint.h>
+
+#include "io/channel_table.h"
+#include "io/text.h"
+#include "platform/platform.h"
+
+namespace zentor {
+
+// Where in the run sequence the failing operation was called from.
+struct FailureLocation {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+};
+
+struct RunEnd {
+    uint16_t currentError = 0;
+    uint8_t exitStatus = 0;
+    bool inputRedirected = false;
+    bool outputRedirected = false;
+    uint8_t savedBreak = 0;
+};
+
+struct Runtime {
+    Platform* os = nullptr;
+    DosVersion version;  // as start-up found it; decides whether extended errors exist
+    StringSpace strings;
+    ChannelTable channels;
+    RunEnd end;
+    FailureLocation location;
+};
+
+// Storage for the string space and the channel records comes from the caller, so each target
+// chooses its own sizes.
+void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t stringCapacity, ChannelRecord* records,
+                 uint16_t recordCount);
+
+// DOS 3.0 brought function 59h; before it no failure can be told to be a sharing violation.
+inline bool hasExtendedErrors(const Runtime& rt) { return rt.version.major >= 3; }
+
+}  // namespace zentor

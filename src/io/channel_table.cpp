@@ -1,0 +1,31 @@
+// The pool of channel records and the table that binds them to channel numbers.
+#include "io/channel_table.h"
+
+namespace zentor {
+
+void initChannelTable(ChannelTable& table, ChannelRecord* records, uint16_t recordCount) {
+    table = ChannelTable{};
+    for (uint16_t i = recordCount; i > 0; --i) releaseRecord(table, &records[i - 1]);
+}
+
+ChannelRecord* takeRecord(ChannelTable& table) {
+    ChannelRecord* record = table.freeRecords;
+    if (record) table.freeRecords = record->nextFree;
+    return record;
+}
+
+void releaseRecord(ChannelTable& table, ChannelRecord* record) {
+    record->nextFree = table.freeRecords;
+    table.freeRecords = record;
+}
+
+ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel) {
+    return channel < kChannelCount ? table.bound[channel] : nullptr;
+}
+
+bool samePath(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+}  // namespace zentor

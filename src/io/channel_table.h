@@ -1,0 +1,43 @@
+// The channel table: channel numbers 1 to 255, each free or bound to one open file's record.
+#pragma once
+
+#include <stdint.h>
+
+namespace zentor {
+
+constexpr uint16_t kChannelCount = 256;  // numbers 1 to 255; 0 is never bound
+constexpr uint16_t kBufferSize = 512;
+constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before its zero byte
+
+enum class ChannelMode : uint8_t { Input, Output };
+
+struct ChannelRecord {
+    ChannelRecord* nextFree;
+    uint8_t number;
+    ChannelMode mode;
+    uint16_t handle;
+    bool data;             // clear once the input is at its end, for good
+    bool truncatePending;  // output: the first write-out still has to cut the file
+    uint16_t count;        // input: valid bytes in the buffer
+    uint16_t position;     // input: next byte to hand out; output: bytes waiting
+    char path[kPathLimit + 1];
+    uint8_t buffer[kBufferSize];
+};
+
+struct ChannelTable {
+    ChannelRecord* bound[kChannelCount] = {};
+    ChannelRecord* freeRecords = nullptr;
+};
+
+// The records come from the caller's storage; a table with none left cannot open a file.
+void initChannelTable(ChannelTable& table, ChannelRecord* records, uint16_t recordCount);
+ChannelRecord* takeRecord(ChannelTable& table);
+void releaseRecord(ChannelTable& table, ChannelRecord* record);
+
+// The record bound to a channel number, or none (also for 0 and numbers above 255).
+ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel);
+
+// Canonical paths compare byte for byte.
+bool samePath(const char* a, const char* b);
+
+}  // namespace zentor

@@ -1,0 +1,20 @@
+// Failures that the system reports through its critical-error handler, and sharing violations.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace zentor {
+
+struct Runtime;
+
+// Raises the error for a device-level failure when the answer carries one; returns otherwise.
+void checkDevice(Runtime& rt, const DosAnswer& answer);
+
+// True when the system's extended error names a sharing or lock violation; always false on
+// systems without extended errors.
+bool sharingViolation(Runtime& rt);
+
+// 70 for a sharing or lock violation, else 75: a refused read, write or close.
+uint16_t refusalError(Runtime& rt);
+
+}  // namespace zentor

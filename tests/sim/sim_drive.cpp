@@ -1,0 +1,108 @@
+// Directory trees, path resolution and name matching of the simulated DOS.
+#include "sim/sim_drive.h"
+
+#include <cctype>
+
+#include "platform/dos_codes.h"
+
+namespace zentor::sim {
+
+bool SimEntry::isDirectory() const { return attributes & dos::kDirectory; }
+
+SimEntry* SimEntry::find(const std::string& entryName) const {
+    for (const auto& entry : entries)
+        if (entry->name == entryName) return entry.get();
+    return nullptr;
+}
+
+static uint64_t bytesBelow(const SimEntry& entry) {
+    uint64_t total = entry.bytes.size();
+    for (const auto& child : entry.entries) total += bytesBelow(*child);
+    return total;
+}
+
+uint64_t SimDrive::used() const { return bytesBelow(root); }
+
+std::string SimPath::directoryText() const {
+    std::string text = std::string(1, drive) + ":\\";
+    for (const auto& directory : directories) text += directory + "\\";
+    return text;
+}
+
+std::string SimPath::text() const { return directoryText() + leaf; }
+
+static std::vector<std::string> splitComponents(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == '\\' || c == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+SimPath parsePath(const std::string& path, char currentDrive, const std::map<char, SimDrive>& drives) {
+    SimPath result;
+    std::string rest = path;
+    result.drive = currentDrive;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        result.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+        rest = rest.substr(2);
+    }
+    std::vector<std::string> components;
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+        auto drive = drives.find(result.drive);
+        if (drive != drives.end() && !drive->second.currentDirectory.empty())
+            components = splitComponents(drive->second.currentDirectory);
+    } else {
+        rest = rest.substr(1);
+    }
+    for (const auto& part : splitComponents(rest)) {
+        if (part == "." || part.empty()) continue;
+        if (part == "..") {
+            if (!components.empty()) components.pop_back();
+            continue;
+        }
+        components.push_back(part);
+    }
+    if (!components.empty() && !rest.empty() && rest.back() != '\\' && rest.back() != '/') {
+        result.leaf = components.back();
+        components.pop_back();
+    }
+    result.directories = components;
+    return result;
+}
+
+std::string fcbForm(const std::string& name) {
+    std::string form(11, ' ');
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto fill = [&form](const std::string& field, size_t start, size_t width) {
+        for (size_t i = 0; i < width && i < field.size(); ++i) {
+            if (field[i] == '*') {
+                for (size_t j = i; j < width; ++j) form[start + j] = '?';
+                return;
+            }
+            form[start + i] = field[i];
+        }
+    };
+    fill(base, 0, 8);
+    fill(extension, 8, 3);
+    return form;
+}
+
+bool matchesPattern(const std::string& name, const std::string& pattern) {
+    std::string n = fcbForm(name);
+    std::string p = fcbForm(pattern);
+    for (size_t i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+}  // namespace zentor::sim

@@ -1,0 +1,24 @@
+// A core run on a fresh simulated DOS.
+#include "sim/sim_run.h"
+
+namespace zentor::sim {
+
+SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount) : stringStore(stringCapacity), records(recordCount) {
+    initRuntime(rt, dos, stringStore.data(), stringCapacity, records.data(), recordCount);
+    setVersion(5, 0);
+}
+
+void SimRun::setVersion(uint8_t major, uint8_t minor) {
+    dos.dosVersion = {major, minor};
+    rt.version = {major, minor};
+}
+
+Text SimRun::text(const std::string& bytes) {
+    return makeText(rt, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
+}
+
+std::string SimRun::bytesOf(Text text) const {
+    return std::string(reinterpret_cast<const char*>(textBytes(rt.strings, text)), textLength(rt.strings, text));
+}
+
+}  // namespace zentor::sim

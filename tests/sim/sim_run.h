@@ -1,0 +1,51 @@
+// A run of the core on a fresh simulated DOS, and ways to watch it end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fail/error_numbers.h"
+#include "fail/runtime.h"
+#include "sim/sim_dos.h"
+
+namespace zentor::sim {
+
+constexpr uint16_t kLinuxStringSpace = 65520;
+
+struct SimRun {
+    SimDos dos;
+    Runtime rt;
+    std::vector<uint8_t> stringStore;
+    std::vector<ChannelRecord> records;
+
+    explicit SimRun(uint16_t stringCapacity = kLinuxStringSpace, uint16_t recordCount = 255);
+
+    // The version both the simulated system reports and the run believes it found.
+    void setVersion(uint8_t major, uint8_t minor);
+
+    // The exit status when `step` ends the program, nothing when it returns.
+    template <class Step>
+    std::optional<int> exitOf(Step&& step) {
+        try {
+            step();
+        } catch (const SimExit& exit) {
+            return exit.status;
+        }
+        return std::nullopt;
+    }
+
+    // The error number that `step` raised, 0 when it returned.
+    template <class Step>
+    uint16_t errorOf(Step&& step) {
+        std::optional<int> status = exitOf(step);
+        return status ? rt.end.currentError : 0;
+    }
+
+    // Text helpers for tests.
+    Text text(const std::string& bytes);
+    std::string bytesOf(Text text) const;
+};
+
+}  // namespace zentor::sim
