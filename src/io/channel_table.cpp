@@ -23,6 +23,17 @@ ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel) {
     return channel < kChannelCount ? table.bound[channel] : nullptr;
 }
 
+void unbindChannel(ChannelTable& table, ChannelRecord* record) {
+    table.bound[record->number] = nullptr;
+    releaseRecord(table, record);
+}
+
+bool pathIsOpen(const ChannelTable& table, const char* path) {
+    for (uint16_t n = 1; n < kChannelCount; ++n)
+        if (table.bound[n] && samePath(table.bound[n]->path, path)) return true;
+    return false;
+}
+
 bool samePath(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;

@@ -37,6 +37,12 @@ void releaseRecord(ChannelTable& table, ChannelRecord* record);
 // The record bound to a channel number, or none (also for 0 and numbers above 255).
 ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel);
 
+// Frees the channel number and gives its record back.
+void unbindChannel(ChannelTable& table, ChannelRecord* record);
+
+// True when the canonical path is open on any channel.
+bool pathIsOpen(const ChannelTable& table, const char* path);
+
 // Canonical paths compare byte for byte.
 bool samePath(const char* a, const char* b);
 

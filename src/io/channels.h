@@ -1,4 +1,4 @@
-// Text files on channels: opening, the end-of-file test and reading lines.
+// Text files on channels: opening, reading and writing lines, closing; deleting and renaming.
 #pragma once
 
 #include <stdint.h>
@@ -27,5 +27,18 @@ int16_t channelAtEnd(Runtime& rt, uint16_t channel);
 
 // The next line of the input channel, without its terminator.
 Text readLine(Runtime& rt, uint16_t channel);
+
+// Writes the text and CR LF to the output channel, through its 512-byte buffer.
+void writeLine(Runtime& rt, uint16_t channel, Text text);
+
+// Closes the channel, writing out what waits in its buffer; a free number is passed over.
+void closeChannel(Runtime& rt, uint16_t channel);
+void closeAllChannels(Runtime& rt);
+
+// Deletes every ordinary file that matches the name, which may hold * and ?.
+void deleteFiles(Runtime& rt, const char* name);
+
+// Gives the file the new name, which must not exist yet.
+void renameFile(Runtime& rt, const char* oldName, const char* newName);
 
 }  // namespace zentor

@@ -32,15 +32,19 @@ bool sharingViolation(Runtime& rt) {
 
 uint16_t refusalError(Runtime& rt) { return sharingViolation(rt) ? kPermissionDenied : kPathFileAccessError; }
 
-void checkDevice(Runtime& rt, const DosAnswer& answer) {
-    if (!answer.deviceFailed()) return;
-    if (sharingViolation(rt)) raiseError(rt, kPermissionDenied);
+uint16_t deviceError(Runtime& rt, const DosAnswer& answer) {
+    if (!answer.deviceFailed()) return 0;
+    if (sharingViolation(rt)) return kPermissionDenied;
     for (const DeviceFailureRow& row : kDeviceFailures) {
         if (row.critical != answer.critical) continue;
         if (row.resetFirst) rt.os->resetDisk();
-        raiseError(rt, row.error);
+        return row.error;
     }
-    raiseError(rt, kDeviceIoError);
+    return kDeviceIoError;
+}
+
+void checkDevice(Runtime& rt, const DosAnswer& answer) {
+    if (uint16_t error = deviceError(rt, answer)) raiseError(rt, error);
 }
 
 }  // namespace zentor

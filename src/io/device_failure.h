@@ -7,6 +7,9 @@ namespace zentor {
 
 struct Runtime;
 
+// The error number for a device-level failure the answer carries, or 0 when it carries none.
+uint16_t deviceError(Runtime& rt, const DosAnswer& answer);
+
 // Raises the error for a device-level failure when the answer carries one; returns otherwise.
 void checkDevice(Runtime& rt, const DosAnswer& answer);
 

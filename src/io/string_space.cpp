@@ -54,8 +54,6 @@ Text allocateText(Runtime& rt, uint16_t length) {
     return Text{slot};
 }
 
-uint8_t* mutableBytes(StringSpace& space, Text text) { return space.store + space.slots[text.slot].offset; }
-
 }  // namespace
 
 void initStringSpace(StringSpace& space, uint8_t* store, uint16_t capacity) {
@@ -68,9 +66,11 @@ uint16_t textLength(const StringSpace& space, Text text) { return text.slot ? sp
 
 const uint8_t* textBytes(const StringSpace& space, Text text) { return space.store + space.slots[text.slot].offset; }
 
+uint8_t* writableBytes(StringSpace& space, Text text) { return space.store + space.slots[text.slot].offset; }
+
 Text makeText(Runtime& rt, const uint8_t* bytes, uint16_t length) {
     Text text = allocateText(rt, length);
-    if (length) copyBytes(mutableBytes(rt.strings, text), bytes, length);
+    if (length) copyBytes(writableBytes(rt.strings, text), bytes, length);
     return text;
 }
 
@@ -80,7 +80,7 @@ Text midText(Runtime& rt, Text source, uint16_t start, uint16_t count) {
     if (count > length - start) count = static_cast<uint16_t>(length - start);
     Text text = allocateText(rt, count);
     // Fetched after the allocation, which may have moved the source.
-    copyBytes(mutableBytes(rt.strings, text), textBytes(rt.strings, source) + start, count);
+    copyBytes(writableBytes(rt.strings, text), textBytes(rt.strings, source) + start, count);
     return text;
 }
 
@@ -89,7 +89,7 @@ Text joinText(Runtime& rt, Text head, const uint8_t* tail, uint16_t tailLength) 
     uint32_t length = uint32_t{headLength} + tailLength;
     if (length > kMaxTextLength) raiseError(rt, kIllegalFunctionCall);
     Text text = allocateText(rt, static_cast<uint16_t>(length));
-    uint8_t* to = mutableBytes(rt.strings, text);
+    uint8_t* to = writableBytes(rt.strings, text);
     if (headLength) copyBytes(to, textBytes(rt.strings, head), headLength);
     if (tailLength) copyBytes(to + headLength, tail, tailLength);
     return text;

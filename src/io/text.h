@@ -39,6 +39,9 @@ uint16_t textLength(const StringSpace& space, Text text);
 // Valid until the next text is made: making a text may move the others.
 const uint8_t* textBytes(const StringSpace& space, Text text);
 
+// For changing a text's bytes in place; valid until the next text is made.
+uint8_t* writableBytes(StringSpace& space, Text text);
+
 // A text of the given bytes, which must lie outside the string space. Raises 14 when no room.
 Text makeText(Runtime& rt, const uint8_t* bytes, uint16_t length);
 // A new text of `count` bytes of `source` from `start`, fewer where the source is shorter.

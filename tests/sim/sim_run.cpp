@@ -21,4 +21,10 @@ std::string SimRun::bytesOf(Text text) const {
     return std::string(reinterpret_cast<const char*>(textBytes(rt.strings, text)), textLength(rt.strings, text));
 }
 
+size_t SimRun::liveTexts() const {
+    size_t live = 0;
+    for (const auto& slot : rt.strings.slots) live += slot.used;
+    return live;
+}
+
 }  // namespace zentor::sim

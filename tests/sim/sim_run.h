@@ -46,6 +46,8 @@ struct SimRun {
     // Text helpers for tests.
     Text text(const std::string& bytes);
     std::string bytesOf(Text text) const;
+    // Texts made and not yet released.
+    size_t liveTexts() const;
 };
 
 }  // namespace zentor::sim

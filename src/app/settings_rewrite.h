@@ -1,0 +1,18 @@
+// The engine settings rewrite: one line of HALYX.INI turned into its line of ZENTOR.SWP.
+#pragma once
+
+#include "app/hourly_schedule.h"
+#include "io/text.h"
+
+namespace zentor {
+
+struct Runtime;
+
+// Upper-cases the line and replaces it by "MAXMAXFRAME=" or "MINMAXFRAME=" and its limit when
+// it begins with that key. Takes the line's place: the line is released, the result returned.
+Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower);
+
+// The limit in decimal, without a blank.
+Text limitText(Runtime& rt, ScheduleValue limit);
+
+}  // namespace zentor

@@ -1,0 +1,30 @@
+// Closing channels: output written out first, then the handle closed and the record released.
+#include "fail/failure.h"
+#include "fail/runtime.h"
+#include "io/channels.h"
+#include "io/device_failure.h"
+#include "io/write_out.h"
+
+namespace zentor {
+namespace {
+
+void closeRecord(Runtime& rt, ChannelRecord& record) {
+    if (record.mode == ChannelMode::Output) writeOut(rt, record, true);
+    DosAnswer closed = rt.os->closeHandle(record.handle);
+    uint16_t error = 0;
+    if (closed.failed()) error = closed.deviceFailed() ? deviceError(rt, closed) : refusalError(rt);
+    unbindChannel(rt.channels, &record);
+    if (error) raiseError(rt, error);
+}
+
+}  // namespace
+
+void closeChannel(Runtime& rt, uint16_t channel) {
+    if (ChannelRecord* record = boundRecord(rt.channels, channel)) closeRecord(rt, *record);
+}
+
+void closeAllChannels(Runtime& rt) {
+    for (uint16_t channel = 1; channel < kChannelCount; ++channel) closeChannel(rt, channel);
+}
+
+}  // namespace zentor

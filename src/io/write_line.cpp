@@ -1,0 +1,43 @@
+// Writing a line: the text's bytes unchanged, then CR LF, through the 512-byte buffer.
+#include "fail/failure.h"
+#include "fail/runtime.h"
+#include "io/channels.h"
+#include "io/write_out.h"
+
+namespace zentor {
+namespace {
+
+constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
+
+// Bytes into the buffer; a full buffer is written out before the next byte goes in, and when
+// a whole buffer's worth or more is still to come it goes to the file in one write instead.
+void putBytes(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count, bool mayWriteThrough) {
+    while (count) {
+        if (record.position == kBufferSize) {
+            writeOut(rt, record, false);
+            if (mayWriteThrough && count >= kBufferSize) {
+                writeThrough(rt, record, bytes, count);
+                return;
+            }
+        }
+        uint16_t room = static_cast<uint16_t>(kBufferSize - record.position);
+        uint16_t taken = count < room ? count : room;
+        copyBytes(record.buffer + record.position, bytes, taken);
+        record.position = static_cast<uint16_t>(record.position + taken);
+        bytes += taken;
+        count = static_cast<uint16_t>(count - taken);
+    }
+}
+
+}  // namespace
+
+void writeLine(Runtime& rt, uint16_t channel, Text text) {
+    ChannelRecord* record = boundRecord(rt.channels, channel);
+    if (!record) raiseError(rt, kBadFileNameOrNumber);
+    if (record->mode != ChannelMode::Output) raiseError(rt, kBadFileMode);
+    // Writing makes no text, so the text's bytes stay where they are meanwhile.
+    putBytes(rt, *record, textBytes(rt.strings, text), textLength(rt.strings, text), true);
+    putBytes(rt, *record, kLineEnd, sizeof kLineEnd, false);
+}
+
+}  // namespace zentor

@@ -1,0 +1,22 @@
+// Writing out an output channel's buffer, and ending a channel whose write or close failed.
+#pragma once
+
+#include <stdint.h>
+
+#include "io/channel_table.h"
+
+namespace zentor {
+
+struct Runtime;
+
+// Cuts the file at the first write-out, then writes what waits in the buffer. When `closing`,
+// a refused write closes the handle and releases the record before the error is raised.
+void writeOut(Runtime& rt, ChannelRecord& record, bool closing);
+
+// One system write of bytes that bypass the buffer, with the same failures as a write-out.
+void writeThrough(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count);
+
+// Closes the handle without a further write-out, releases the record, and raises the error.
+[[noreturn]] void dropChannel(Runtime& rt, ChannelRecord& record, uint16_t error);
+
+}  // namespace zentor
