@@ -37,6 +37,12 @@ struct Runtime {
 void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t stringCapacity, ChannelRecord* records,
                  uint16_t recordCount);
 
+// The platform's exit, for callers that must not fall through.
+[[noreturn]] inline void exitTo(Runtime& rt, uint8_t status) {
+    rt.os->exitProgram(status);
+    unreachable();
+}
+
 // DOS 3.0 brought function 59h; before it no failure can be told to be a sharing violation.
 inline bool hasExtendedErrors(const Runtime& rt) { return rt.version.major >= 3; }
 

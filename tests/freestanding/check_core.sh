@@ -8,7 +8,7 @@ src=$2
 out=$3
 
 flags="-m16 -march=i386 -mno-80387 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti
-       -fno-asynchronous-unwind-tables -fno-pie -Os -I$src"
+       -fno-asynchronous-unwind-tables -fno-pie -Os -DZENTOR_TARGET_DOS -I$src"
 rm -rf "$out"
 mkdir -p "$out"
 

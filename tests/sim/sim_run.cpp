@@ -1,6 +1,8 @@
 // A core run on a fresh simulated DOS.
 #include "sim/sim_run.h"
 
+#include "app/run_sequence.h"
+
 namespace zentor::sim {
 
 SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount) : stringStore(stringCapacity), records(recordCount) {
@@ -11,6 +13,11 @@ SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount) : stringStore(stri
 void SimRun::setVersion(uint8_t major, uint8_t minor) {
     dos.dosVersion = {major, minor};
     rt.version = {major, minor};
+}
+
+int SimRun::runProgram() {
+    std::optional<int> status = exitOf([&] { programEntry(rt); });
+    return status ? *status : -1;
 }
 
 Text SimRun::text(const std::string& bytes) {

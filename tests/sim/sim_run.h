@@ -43,6 +43,10 @@ struct SimRun {
         return status ? rt.end.currentError : 0;
     }
 
+    // The whole program, start-up included: its exit status, or -1 when it returned to the
+    // system without exiting.
+    int runProgram();
+
     // Text helpers for tests.
     Text text(const std::string& bytes);
     std::string bytesOf(Text text) const;

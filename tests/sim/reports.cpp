@@ -1,0 +1,20 @@
+// The failure report, spelled out independently of the code that writes it.
+#include "sim/reports.h"
+
+#include <cstdio>
+
+#include "fail/failure.h"
+
+namespace zentor::sim {
+
+std::string reportFor(const std::string& text, uint16_t segment, uint16_t offset) {
+    char location[10];
+    std::snprintf(location, sizeof location, "%04X:%04X", segment, offset);
+    return "\r\n" + text + " in module ZENTOR   at address " + location + "\r\n";
+}
+
+std::string reportFor(uint16_t error, uint16_t offset) { return reportFor(errorText(error), 0, offset); }
+
+const char kPrompt[] = "\r\nHit any key to return to system\r\n";
+
+}  // namespace zentor::sim
