@@ -126,9 +126,8 @@ TEST(ScheduleLookup, AFieldThatIsNotAValueStopsTheLookupWhateverTheHour) {
         SimRun run;
         run.dos.putFile("C:\\ZENTOR.INI", schedule);
         openChannel(run.rt, "ZENTOR.INI", 1, ChannelMode::Input);
+        // Had the lookup gone on, the second line would have been the entry.
         EXPECT_EQ(run.errorOf([&] { scheduleLookup(run.rt, wholeValue(7), 1); }), kTypeMismatch);
-        // The failing line was the last one taken from the channel.
-        EXPECT_EQ(run.bytesOf(readLine(run.rt, 1)), "0712");
     }
 }
 

@@ -156,7 +156,8 @@ TEST(OpenChannel, NoRecordLeftIsOutOfMemoryAndLeavesNothingOpen) {
     openChannel(run.rt, "A.INI", 1, kIn);
     EXPECT_EQ(run.errorOf([&] { openChannel(run.rt, "A.INI", 2, kIn); }), kOutOfMemory);
     EXPECT_EQ(run.rt.channels.bound[2], nullptr);
-    EXPECT_EQ(run.dos.openHandles(), 1u);
+    // The end of the run closed channel 1; the handle of the failed open was closed at once.
+    EXPECT_EQ(run.dos.openHandles(), 0u);
 }
 
 }  // namespace

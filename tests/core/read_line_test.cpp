@@ -117,9 +117,6 @@ TEST(ReadLine, ALineTheStringSpaceCannotHoldIsOutOfStringSpace) {
 }
 
 TEST(ReadLine, ChannelsThatCannotBeRead) {
-    SimRun run;
-    run.dos.putFile("C:\\F.TXT", "A\r\n");
-    openChannel(run.rt, "OUT.TXT", 2, ChannelMode::Output);
     struct Row {
         uint16_t channel;
         uint16_t atEndError;
@@ -132,8 +129,17 @@ TEST(ReadLine, ChannelsThatCannotBeRead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.channel);
-        EXPECT_EQ(run.errorOf([&] { channelAtEnd(run.rt, row.channel); }), row.atEndError);
-        EXPECT_EQ(run.errorOf([&] { readLine(run.rt, row.channel); }), row.readError);
+        for (bool reading : {false, true}) {
+            SimRun run;
+            run.dos.putFile("C:\\F.TXT", "A\r\n");
+            openChannel(run.rt, "F.TXT", 1, ChannelMode::Input);
+            openChannel(run.rt, "OUT.TXT", 2, ChannelMode::Output);
+            uint16_t error = run.errorOf([&] {
+                if (reading) readLine(run.rt, row.channel);
+                else channelAtEnd(run.rt, row.channel);
+            });
+            EXPECT_EQ(error, reading ? row.readError : row.atEndError);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // file, full disks and refused writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "io/channels.h"
 #include "sim/sim_run.h"
 
@@ -113,9 +115,13 @@ TEST(WriteLine, AFullDiskKeepsWhatWasStoredAndEndsTheChannel) {
         EXPECT_EQ(out.file(), all.substr(0, stored));
         EXPECT_EQ(out.run.rt.channels.bound[2], nullptr);
         EXPECT_EQ(out.run.dos.openHandles(), 0u);
-        // Closed without a further write-out.
-        EXPECT_EQ(out.run.dos.calls.back().op, SimOp::ExitProgram);
-        EXPECT_EQ(out.run.dos.calls[out.run.dos.calls.size() - 2].op, SimOp::Close);
+        // Closed at once, without a further write-out, and never closed again.
+        std::vector<SimOp> after;
+        auto shortWrite = std::find_if(out.run.dos.calls.rbegin(), out.run.dos.calls.rend(),
+                                       [](const SimCall& c) { return c.op == SimOp::Write; });
+        for (auto call = shortWrite.base(); call != out.run.dos.calls.end(); ++call)
+            if (call->op == SimOp::Write || call->op == SimOp::Close) after.push_back(call->op);
+        EXPECT_EQ(after, std::vector<SimOp>{SimOp::Close});
     }
 }
 
@@ -135,23 +141,24 @@ TEST(WriteLine, ARefusedWriteDropsItsBytesAndTheChannelStaysOpen) {
         out.line(std::string(510, 'a'));
         out.run.dos.faults.add(SimFault::dosError(opBit(SimOp::Write), 2, dos::kAccessDenied, row.extended));
         EXPECT_EQ(out.run.errorOf([&] { out.line("b"); }), row.error);
-        ASSERT_NE(out.run.rt.channels.bound[2], nullptr);
-        closeChannel(out.run.rt, 2);
+        // The end of the run closed the channel: nothing was left waiting to be written.
+        EXPECT_EQ(out.run.rt.end.currentError, row.error);
+        EXPECT_EQ(out.run.dos.openHandles(), 0u);
         EXPECT_EQ(out.file(), "");
         EXPECT_EQ(out.writes(), (std::vector<uint16_t>{0, 512}));
     }
 }
 
 TEST(WriteLine, ChannelsThatCannotBeWritten) {
-    Writer out;
-    out.run.dos.putFile("C:\\IN.TXT", "x");
-    openChannel(out.run.rt, "IN.TXT", 1, ChannelMode::Input);
     struct Row {
         uint16_t channel;
         uint16_t error;
     } rows[] = {{0, kBadFileNameOrNumber}, {3, kBadFileNameOrNumber}, {256, kBadFileNameOrNumber}, {1, kBadFileMode}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.channel);
+        Writer out;
+        out.run.dos.putFile("C:\\IN.TXT", "x");
+        openChannel(out.run.rt, "IN.TXT", 1, ChannelMode::Input);
         EXPECT_EQ(out.run.errorOf([&] { writeLine(out.run.rt, row.channel, kEmptyText); }), row.error);
     }
 }

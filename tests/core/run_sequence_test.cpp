@@ -1,0 +1,160 @@
+// Whole runs on the simulated DOS: what each leaves on disk and on the console, and the order of
+// the file operations.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/run_sequence.h"
+#include "sim/reports.h"
+#include "sim/sim_run.h"
+#include "sim/worked_example.h"
+
+namespace zentor::sim {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files filesOnC(const SimDos& dos) {
+    Files files;
+    for (const auto& entry : dos.drives.at('C').root.entries) files[entry->name] = entry->bytes;
+    return files;
+}
+
+struct RunRow {
+    const char* what;
+    ClockReading clock;
+    Files before;
+    int status;
+    std::string console;
+    Files after;
+    void (*setUp)(SimRun&) = nullptr;
+};
+
+const std::string kSchedule = kExampleSchedule;
+const std::string kSettings = kExampleSettings;
+const std::string kRewritten = kExampleRewritten;
+constexpr ClockReading k0715{7, 15, 0, 0};
+
+TEST(RunSequence, WhatEachRunLeavesBehind) {
+    const RunRow rows[] = {
+        {"the worked example", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 0, "",
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kRewritten}}},
+        {"no entry for the hour", {12, 0, 0, 0}, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 0, "",
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}},
+        {"an empty schedule", k0715, {{"ZENTOR.INI", ""}, {"HALYX.INI", kSettings}}, 0, "",
+         {{"ZENTOR.INI", ""}, {"HALYX.INI", kSettings}}},
+        {"comments only", k0715, {{"ZENTOR.INI", "#0741\r\n"}, {"HALYX.INI", kSettings}}, 0, "",
+         {{"ZENTOR.INI", "#0741\r\n"}, {"HALYX.INI", kSettings}}},
+        {"no schedule", k0715, {{"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}, 255,
+         reportFor(kFileNotFound, kSiteOpenSchedule), {{"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}},
+        {"an entry but no settings file", k0715, {{"ZENTOR.INI", kSchedule}}, 255,
+         reportFor(kFileNotFound, kSiteOpenSettings), {{"ZENTOR.INI", kSchedule}}},
+        {"an empty settings file", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", ""}}, 0, "",
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", ""}}},
+        {"a stale swap file is replaced and consumed", k0715,
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", std::string(3000, 's')}}, 0, "",
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kRewritten}}},
+        {"a stale swap file stays when the hour has no entry", {12, 0, 0, 0},
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}, 0, "",
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}},
+        {"the first of two entries counts, and nothing after it is read", k0715,
+         {{"ZENTOR.INI", "0741\r\n0799\r\n-%\r\n"}, {"HALYX.INI", "MaxMaxFrame=0\r\n"}}, 0, "",
+         {{"ZENTOR.INI", "0741\r\n0799\r\n-%\r\n"}, {"HALYX.INI", "MAXMAXFRAME=4\r\n"}}},
+        {"13:59:59.60 is hour 14", {13, 59, 59, 60},
+         {{"ZENTOR.INI", "1311\r\n1422\r\n"}, {"HALYX.INI", "minmaxframe=\r\n"}}, 0, "",
+         {{"ZENTOR.INI", "1311\r\n1422\r\n"}, {"HALYX.INI", "MINMAXFRAME=2\r\n"}}},
+        {"an hour field that is not a value", k0715, {{"ZENTOR.INI", "e&11\r\n0741\r\n"}, {"HALYX.INI", kSettings}},
+         255, reportFor(kTypeMismatch, kSiteLookup),
+         {{"ZENTOR.INI", "e&11\r\n0741\r\n"}, {"HALYX.INI", kSettings}}},
+        {"a read-only settings file", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255,
+         reportFor(kPathFileAccessError, kSiteDelete),
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", kRewritten}},
+         [](SimRun& r) { r.dos.putFile("C:\\HALYX.INI", kSettings, dos::kReadOnly); }},
+        {"a read-only swap file", k0715,
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", "old"}}, 255,
+         reportFor(kPathFileAccessError, kSiteOpenSwap),
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", "old"}},
+         [](SimRun& r) { r.dos.putFile("C:\\ZENTOR.SWP", "old", dos::kReadOnly); }},
+        {"the engine holds its settings file", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255,
+         reportFor(kPermissionDenied, kSiteOpenSettings), {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}},
+         [](SimRun& r) { r.dos.holdElsewhere("C:\\HALYX.INI"); }},
+        {"the disk fills while the swap file is written", k0715,
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255, reportFor(kDiskFull, kSiteCloseAll),
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", std::string(kRewritten).substr(0, 10)}},
+         [](SimRun& r) { r.dos.drives['C'].capacity = kSchedule.size() + kSettings.size() + 10; }},
+        {"settings lines without CR LF get CR LF", k0715,
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", "a\rb\r\nMINMAXFRAME=7"}}, 0, "",
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", "A\r\nB\r\nMINMAXFRAME=1\r\n"}}},
+        {"a schedule of LF-ended lines is one line", k0715,
+         {{"ZENTOR.INI", "1111\n0741\n"}, {"HALYX.INI", kSettings}}, 0, "",
+         {{"ZENTOR.INI", "1111\n0741\n"}, {"HALYX.INI", kSettings}}},
+    };
+    for (const RunRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        SimRun run;
+        run.dos.outputDeviceInfo = 0x0002;  // redirected: no prompt
+        run.dos.clock = row.clock;
+        for (const auto& [name, bytes] : row.before) run.dos.putFile("C:\\" + name, bytes);
+        if (row.setUp) row.setUp(run);
+        EXPECT_EQ(run.runProgram(), row.status);
+        EXPECT_EQ(run.dos.console, row.console);
+        EXPECT_EQ(filesOnC(run.dos), row.after);
+        EXPECT_EQ(run.dos.openHandles(), 0u);
+        EXPECT_EQ(run.dos.callCount(SimOp::ReadClock), 1u);
+    }
+}
+
+TEST(RunSequence, FileOperationsComeInTheirOrderAndNoOthers) {
+    SimRun run;
+    run.dos.clock = k0715;
+    run.dos.putFile("C:\\ZENTOR.INI", kSchedule);
+    run.dos.putFile("C:\\HALYX.INI", kSettings);
+    ASSERT_EQ(run.runProgram(), 0);
+    std::vector<std::string> operations;
+    const std::map<SimOp, std::string> names = {
+        {SimOp::ReadClock, "clock"},  {SimOp::Open, "open"},     {SimOp::Create, "create"},
+        {SimOp::Read, "read"},        {SimOp::Write, "write"},   {SimOp::Close, "close"},
+        {SimOp::FindFirst, "find"},   {SimOp::FindNext, "next"}, {SimOp::Delete, "delete"},
+        {SimOp::Rename, "rename"},
+    };
+    for (const SimCall& call : run.dos.calls) {
+        auto name = names.find(call.op);
+        if (name == names.end()) continue;
+        std::string text = name->second;
+        if (!call.path.empty()) text += " " + call.path;
+        if (call.op == SimOp::Write) text += " " + std::to_string(call.count);
+        operations.push_back(text);
+    }
+    const std::vector<std::string> expected = {
+        "clock",
+        "open C:\\ZENTOR.INI", "read", "close",
+        "open C:\\HALYX.INI",
+        "open C:\\ZENTOR.SWP", "create C:\\ZENTOR.SWP", "close", "open C:\\ZENTOR.SWP",
+        "read", "read",
+        "close", "write 0", "write " + std::to_string(kRewritten.size()), "close",
+        "find C:\\HALYX.INI", "delete C:\\HALYX.INI", "next",
+        "rename C:\\ZENTOR.SWP -> C:\\HALYX.INI",
+    };
+    EXPECT_EQ(operations, expected);
+}
+
+TEST(RunSequence, EveryCallSiteHasItsOwnLocation) {
+    std::vector<uint16_t> sites = {kSiteOpenSchedule, kSiteLookup,    kSiteCloseAllNoEntry, kSiteEndNoEntry,
+                                   kSiteCloseSchedule, kSiteOpenSettings, kSiteOpenSwap,   kSiteAtEnd,
+                                   kSiteReadLine,     kSiteRewrite,   kSiteWriteLine,       kSiteCloseAll,
+                                   kSiteDelete,       kSiteRename,    kSiteEnd};
+    std::sort(sites.begin(), sites.end());
+    EXPECT_EQ(std::adjacent_find(sites.begin(), sites.end()), sites.end());
+}
+
+TEST(RunSequence, AFailedRunPromptsOnTheConsole) {
+    SimRun run;
+    run.dos.keysToCome = {'\r'};
+    EXPECT_EQ(run.runProgram(), 255);
+    EXPECT_EQ(run.dos.console, reportFor(kFileNotFound, kSiteOpenSchedule) + kPrompt);
+    EXPECT_EQ(run.dos.keyWaits, 1);
+    EXPECT_EQ(run.dos.breakFlag, 1);
+}
+
+}  // namespace
+}  // namespace zentor::sim
