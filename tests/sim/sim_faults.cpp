@@ -46,6 +46,7 @@ void FaultPlan::add(const SimFault& fault) { faults_.push_back({fault, 0}); }
 void FaultPlan::clear() {
     faults_.clear();
     injected_ = 0;
+    fired_.clear();
 }
 
 const SimFault* FaultPlan::decide(SimOp op) {
@@ -54,7 +55,10 @@ const SimFault* FaultPlan::decide(SimOp op) {
         if (!(armed.fault.ops & opBit(op))) continue;
         if (++armed.seen == armed.fault.nth && !firing) firing = &armed.fault;
     }
-    if (firing) ++injected_;
+    if (firing) {
+        ++injected_;
+        fired_.push_back(op);
+    }
     return firing;
 }
 

@@ -68,6 +68,8 @@ public:
     // set holds it, and gives the fault that fires, if any.
     const SimFault* decide(SimOp op);
     int injected() const { return injected_; }
+    // The services that a fault fired on, in order.
+    const std::vector<SimOp>& fired() const { return fired_; }
 
 private:
     struct Armed {
@@ -76,6 +78,7 @@ private:
     };
     std::vector<Armed> faults_;
     int injected_ = 0;
+    std::vector<SimOp> fired_;
 };
 
 }  // namespace zentor::sim
