@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/dos_names.h"
+
 namespace zentor::sim {
 
 namespace {
@@ -345,7 +347,7 @@ DosAnswer SimDos::findFirst(const char* pattern, uint16_t attributes) {
     search_ = Search{where.directoryText(), {}, 0};
     for (const auto& entry : directory->entries) {
         if (entry->attributes & unlessAsked & ~attributes) continue;
-        if (matchesPattern(entry->name, where.leaf)) search_->names.push_back(entry->name);
+        if (matchesDosPattern(entry->name.c_str(), where.leaf.c_str())) search_->names.push_back(entry->name);
     }
     return fillTransferArea();
 }

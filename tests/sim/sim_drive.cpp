@@ -78,31 +78,4 @@ SimPath parsePath(const std::string& path, char currentDrive, const std::map<cha
     return result;
 }
 
-std::string fcbForm(const std::string& name) {
-    std::string form(11, ' ');
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    auto fill = [&form](const std::string& field, size_t start, size_t width) {
-        for (size_t i = 0; i < width && i < field.size(); ++i) {
-            if (field[i] == '*') {
-                for (size_t j = i; j < width; ++j) form[start + j] = '?';
-                return;
-            }
-            form[start + i] = field[i];
-        }
-    };
-    fill(base, 0, 8);
-    fill(extension, 8, 3);
-    return form;
-}
-
-bool matchesPattern(const std::string& name, const std::string& pattern) {
-    std::string n = fcbForm(name);
-    std::string p = fcbForm(pattern);
-    for (size_t i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
-    return true;
-}
-
 }  // namespace zentor::sim

@@ -43,9 +43,4 @@ struct SimPath {
 // Resolves a DOS path against a current drive and the drives' current directories.
 SimPath parsePath(const std::string& path, char currentDrive, const std::map<char, SimDrive>& drives);
 
-// The name in the 11-byte form of a directory entry, padded with blanks; a pattern's * is
-// spread into ? to the end of its field.
-std::string fcbForm(const std::string& name);
-bool matchesPattern(const std::string& name, const std::string& pattern);
-
 }  // namespace zentor::sim

@@ -1,0 +1,73 @@
+// The Linux host adapter: each DOS service the program uses, carried out with Linux calls and
+// answered as DOS would answer, so that the core sees DOS codes only.
+//
+// Drive C: is the directory zentor was started in, and its current directory is the root; no
+// other drive exists. Handles are file descriptors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zentor {
+
+class LinuxPlatform final : public Platform {
+public:
+    LinuxPlatform();
+
+    ClockReading readClock() override;
+    uint8_t currentDrive() override;
+    DosAnswer freeSpace(uint8_t drive) override;
+    DosAnswer currentDirectory(uint8_t drive, char (&directory)[64]) override;
+    DosAnswer openHandle(const char* path, uint8_t access) override;
+    DosAnswer createHandle(const char* path, uint16_t attributes) override;
+    DosAnswer readHandle(uint16_t handle, void* buffer, uint16_t count) override;
+    DosAnswer writeHandle(uint16_t handle, const void* buffer, uint16_t count) override;
+    DosAnswer closeHandle(uint16_t handle) override;
+    void setTransferArea(FindData* area) override;
+    DosAnswer findFirst(const char* pattern, uint16_t attributes) override;
+    DosAnswer findNext() override;
+    DosAnswer deleteEntry(const char* path) override;
+    DosAnswer renameEntry(const char* from, const char* to) override;
+    DosAnswer deviceInformation(uint16_t handle) override;
+    uint16_t extendedError() override;
+    void resetDisk() override;
+    void consoleOutput(uint8_t character) override;
+    uint8_t flushKeyboard(uint8_t thenFunction) override;
+    uint8_t breakSetting() override;
+    void setBreakSetting(uint8_t on) override;
+    void takeOverInterrupts() override;
+    DosVersion version() override;
+    DosAnswer resizeMemory(uint16_t paragraphs) override;
+    const char* environment() override;
+    [[noreturn]] void exitProgram(uint8_t status) override;
+
+private:
+    // Where a failure happened, for the few errno values whose meaning depends on it.
+    enum class During : uint8_t { Open, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
+
+    // The one place where errno values become DOS answers.
+    DosAnswer failure(int error, During during, const char* hostPath = nullptr);
+    DosAnswer dosError(uint16_t error, uint16_t extended = 0);
+    DosAnswer sharingViolation();
+    DosAnswer deviceFailure(uint8_t critical);
+    DosAnswer fillTransferArea();
+    void noteHandle(int fd, bool writing);
+
+    uint16_t lastExtended_ = 0;
+    std::vector<uint8_t> writing_;  // by descriptor: opened for writing, so committed at close
+    FindData* transferArea_ = nullptr;
+    std::string searchDirectory_;
+    std::vector<std::string> matches_;
+    size_t nextMatch_ = 0;
+    std::string environment_;
+    uint8_t breakFlag_ = 0;
+};
+
+// The path below the start directory that a DOS path names, or false when it names no file
+// on drive C:.
+bool hostPath(const char* dosPath, std::string& path);
+
+}  // namespace zentor

@@ -1,0 +1,86 @@
+// The process services on Linux: clock, drive and directory, version, memory, environment,
+// break setting, the interrupt key and the exit.
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "host/linux_platform.h"
+
+extern char** environ;
+
+namespace zentor {
+namespace {
+
+constexpr uint8_t kDriveC = 2;
+constexpr uint16_t kMemoryOffered = 0x9000;  // paragraphs: what a DOS machine with 640 KiB offers
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() {
+    // A closed standard handle would otherwise be reused for a file, and the report written
+    // into it.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
+    // Failed writes are answered as DOS answers them, not by ending the process.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    tzset();
+    for (char** variable = environ; *variable; ++variable) {
+        environment_ += *variable;
+        environment_ += '\0';
+    }
+    environment_ += '\0';
+}
+
+ClockReading LinuxPlatform::readClock() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local;
+    localtime_r(&now.tv_sec, &local);
+    ClockReading reading;
+    reading.hours = static_cast<uint8_t>(local.tm_hour);
+    reading.minutes = static_cast<uint8_t>(local.tm_min);
+    reading.seconds = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    reading.hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+    return reading;
+}
+
+uint8_t LinuxPlatform::currentDrive() { return kDriveC; }
+
+DosAnswer LinuxPlatform::freeSpace(uint8_t drive) {
+    DosAnswer answer;
+    answer.value = (drive == 0 || drive == kDriveC + 1) ? 1 : 0xFFFF;
+    return answer;
+}
+
+DosAnswer LinuxPlatform::currentDirectory(uint8_t drive, char (&directory)[64]) {
+    if (drive != 0 && drive != kDriveC + 1) return dosError(dos::kInvalidDrive);
+    directory[0] = '\0';
+    return DosAnswer{};
+}
+
+void LinuxPlatform::resetDisk() { sync(); }
+
+uint8_t LinuxPlatform::breakSetting() { return breakFlag_; }
+
+void LinuxPlatform::setBreakSetting(uint8_t on) { breakFlag_ = on; }
+
+// The interrupt key is ignored for the whole run; device-level failures need no handler here,
+// since every call reports its own.
+void LinuxPlatform::takeOverInterrupts() { signal(SIGINT, SIG_IGN); }
+
+DosVersion LinuxPlatform::version() { return DosVersion{5, 0}; }
+
+DosAnswer LinuxPlatform::resizeMemory(uint16_t paragraphs) {
+    if (paragraphs <= kMemoryOffered) return DosAnswer{};
+    DosAnswer answer = dosError(dos::kNotEnoughMemory);
+    answer.value = kMemoryOffered;
+    return answer;
+}
+
+const char* LinuxPlatform::environment() { return environment_.c_str(); }
+
+void LinuxPlatform::exitProgram(uint8_t status) { _exit(status); }
+
+}  // namespace zentor

@@ -1,0 +1,21 @@
+// zentor for Linux: the run on the Linux host adapter, in the directory it was started in.
+#include "app/run_sequence.h"
+#include "fail/runtime.h"
+#include "host/linux_platform.h"
+
+namespace {
+
+constexpr uint16_t kStringSpace = 65520;
+constexpr uint16_t kRecords = 255;  // a record for every channel number
+
+uint8_t stringStore[kStringSpace];
+zentor::ChannelRecord records[kRecords];
+zentor::Runtime runtime;
+
+}  // namespace
+
+int main() {
+    static zentor::LinuxPlatform host;
+    zentor::initRuntime(runtime, host, stringStore, kStringSpace, records, kRecords);
+    return zentor::programEntry(runtime);
+}
