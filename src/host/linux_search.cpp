@@ -11,8 +11,8 @@
 namespace zentor {
 namespace {
 
-// Only ordinary files match: directories, devices and sockets never do.
-bool ordinaryFile(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
+// Everything in a directory but its subdirectories is a file to DOS; a pipe counts as one.
+bool ordinaryFile(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode); }
 
 std::string joined(const std::string& directory, const std::string& name) {
     return directory == "." ? name : directory + "/" + name;

@@ -1,0 +1,161 @@
+// Runs of the built zentor that need Linux itself: permissions, a file size limit, locks held by
+// another process, the interrupt key, and the key prompt on a terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/run_zentor.h"
+
+namespace zentor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kSchedule = "# hourly limits\r\n0741\r\n0730\r\n2373\r\n";
+const std::string kSettings = "[Engine]\r\nmaxmaxframe=7\r\nNote=keep\r\nMINMAXFRAME=3\r\n\r\n";
+const std::string kRewritten = "[ENGINE]\r\nMAXMAXFRAME=4\r\nNOTE=KEEP\r\nMINMAXFRAME=1\r\n\r\n";
+
+std::string report(const std::string& text, const char* offset) {
+    return "\r\n" + text + " in module ZENTOR   at address 0000:" + offset + "\r\n";
+}
+
+struct Example {
+    TempDirectory directory;
+    Example() {
+        writeFile(directory.path / "ZENTOR.INI", kSchedule);
+        writeFile(directory.path / "HALYX.INI", kSettings);
+    }
+    Launch at0715() const { return Launch{directory.path, "07:15:00", {}, {}, {}}; }
+};
+
+TEST(LinuxRun, ArgumentsAreIgnored) {
+    Example example;
+    Launch launch = example.at0715();
+    launch.arguments = {"--help", "HALYX.INI"};
+    Outcome outcome = runZentor(launch);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kRewritten);
+}
+
+TEST(LinuxRun, AReadOnlySettingsFileIsNotReplaced) {
+    Example example;
+    fs::path settings = example.directory.path / "HALYX.INI";
+    chmod(settings.c_str(), 0444);
+    Outcome outcome = runZentor(example.at0715());
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, report("Path/File access error", "0072"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readFile(settings), kSettings);
+    EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0444));
+    EXPECT_EQ(readFile(example.directory.path / "ZENTOR.SWP"), kRewritten);
+}
+
+TEST(LinuxRun, AFullDiskWhileTheSwapFileIsWrittenLeavesTheSettingsAlone) {
+    Example example;
+    Launch launch = example.at0715();
+    launch.fileSizeLimit = 20;
+    Outcome outcome = runZentor(launch);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, report("Disk full", "0071"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kSettings);
+    EXPECT_EQ(readFile(example.directory.path / "ZENTOR.SWP"), kRewritten.substr(0, 20));
+}
+
+TEST(LinuxRun, FilesHeldByAnotherProcessAreSharingViolations) {
+    struct Row {
+        const char* file;
+        int lock;
+        const char* report;
+        const char* offset;
+        bool swapComplete;
+    } rows[] = {
+        // An engine reading its settings: the delete is refused, as DOS refuses it.
+        {"HALYX.INI", LOCK_SH, "Path/File access error", "0072", true},
+        // Another run writing the swap file.
+        {"ZENTOR.SWP", LOCK_EX, "Permission denied", "0050", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        Example example;
+        fs::path held = example.directory.path / row.file;
+        if (!fs::exists(held)) writeFile(held, "another run's");
+        int fd = open(held.c_str(), O_RDONLY);
+        ASSERT_EQ(flock(fd, row.lock), 0);
+        Outcome outcome = runZentor(example.at0715());
+        close(fd);
+        EXPECT_EQ(outcome.status, 255);
+        EXPECT_EQ(outcome.out, report(row.report, row.offset));
+        EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kSettings);
+        EXPECT_EQ(readFile(example.directory.path / "ZENTOR.SWP"), row.swapComplete ? kRewritten : "another run's");
+    }
+}
+
+TEST(LinuxRun, TheInterruptKeyChangesNothing) {
+    TempDirectory directory;
+    writeFile(directory.path / "ZENTOR.INI", kSchedule);
+    fs::path settings = directory.path / "HALYX.INI";
+    ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
+    pid_t pid = startZentor({directory.path, "07:15:00", {}, {}, {}}, directory.path.parent_path() /
+                                                                           (directory.path.filename().string() + ".out"));
+    // The run now waits for the pipe's other end; the interrupt key must not end it.
+    std::this_thread::sleep_for(300ms);
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run ended on SIGINT";
+    writeFile(settings, kSettings);
+    EXPECT_EQ(waitFor(pid), 0);
+    EXPECT_EQ(filesIn(directory.path),
+              (std::map<std::string, std::string>{{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kRewritten}}));
+    fs::remove(directory.path.parent_path() / (directory.path.filename().string() + ".out"));
+}
+
+std::string readUntil(int terminal, const std::string& wanted, std::chrono::milliseconds limit) {
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd ready = {terminal, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        char buffer[256];
+        ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    return seen;
+}
+
+TEST(LinuxRun, OnATerminalAFailureWaitsForAKey) {
+    TempDirectory directory;
+    int terminal = -1;
+    pid_t pid = startZentorOnTerminal({directory.path, "07:15:00", {}, {}, {}}, terminal);
+    ASSERT_GT(pid, 0);
+    const std::string prompt = "\r\nHit any key to return to system";
+    std::string seen = readUntil(terminal, prompt, 5000ms);
+    EXPECT_EQ(seen, report("File not found", "0020") + prompt);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the prompt did not wait";
+    // Ctrl-C is a key like any other while the prompt waits. A key that arrives before the
+    // keyboard is flushed is discarded, as it should be, so it is sent again until one counts.
+    std::string rest;
+    for (int attempt = 0; attempt < 5 && rest.empty(); ++attempt) {
+        ASSERT_EQ(write(terminal, "\x03", 1), 1);
+        rest = readUntil(terminal, "\r\n", 1000ms);
+    }
+    EXPECT_EQ(rest, "\r\n");
+    EXPECT_EQ(waitFor(pid), 255);
+    close(terminal);
+}
+
+}  // namespace
+}  // namespace zentor::e2e

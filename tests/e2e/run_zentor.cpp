@@ -1,0 +1,154 @@
+// Starting zentor as a child process, under faketime, in a directory of its own.
+#include "e2e/run_zentor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace zentor::e2e {
+namespace {
+
+std::vector<std::string> environmentFor(const Launch& launch) {
+    std::vector<std::string> result;
+    for (char** variable = environ; *variable; ++variable) {
+        std::string entry = *variable;
+        if (entry.rfind("NO87=", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0) result.push_back(entry);
+    }
+    for (const auto& [name, value] : launch.environment) result.push_back(name + "=" + value);
+    return result;
+}
+
+// In the child: everything set up, then zentor with libfaketime's clock. Without output descriptors the
+// standard handles stay as they are.
+[[noreturn]] void execZentor(const Launch& launch, int out, int err) {
+    if (chdir(launch.directory.c_str()) != 0) _exit(120);
+    if (out >= 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+    }
+    if (launch.fileSizeLimit) {
+        struct rlimit limit{static_cast<rlim_t>(*launch.fileSizeLimit), static_cast<rlim_t>(*launch.fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // libfaketime preloaded by hand: its wrapper needs shared memory, which a file size limit
+    // would refuse it.
+    std::vector<std::string> variables = environmentFor(launch);
+    variables.push_back("FAKETIME=@2026-12-23 " + launch.clock);
+    variables.push_back(std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<const char*> argv = {ZENTOR_BINARY};
+    for (const auto& argument : launch.arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    execve(ZENTOR_BINARY, const_cast<char**>(argv.data()), envp.data());
+    _exit(121);
+}
+
+void drain(int fd, std::string& into, bool& open) {
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) into.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) open = false;
+}
+
+}  // namespace
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Outcome runZentor(const Launch& launch) {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        close(err[0]);
+        execZentor(launch, out[1], err[1]);
+    }
+    close(out[1]);
+    close(err[1]);
+    Outcome outcome;
+    bool outOpen = true;
+    bool errOpen = true;
+    while (outOpen || errOpen) {
+        struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (outOpen && fds[0].revents) drain(out[0], outcome.out, outOpen);
+        if (errOpen && fds[1].revents) drain(err[0], outcome.err, errOpen);
+    }
+    close(out[0]);
+    close(err[0]);
+    outcome.status = waitFor(pid);
+    return outcome;
+}
+
+pid_t startZentor(const Launch& launch, const std::filesystem::path& outFile) {
+    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = fork();
+    if (pid == 0) execZentor(launch, out, out);
+    close(out);
+    return pid;
+}
+
+pid_t startZentorOnTerminal(const Launch& launch, int& terminal) {
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        struct termios raw;
+        tcgetattr(STDIN_FILENO, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        execZentor(launch, -1, -1);
+    }
+    return pid;
+}
+
+TempDirectory::TempDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zentor-e2e-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::map<std::string, std::string> filesIn(const std::filesystem::path& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        files[entry.path().filename().string()] = entry.is_regular_file() ? readFile(entry.path()) : "<not a file>";
+    return files;
+}
+
+}  // namespace zentor::e2e

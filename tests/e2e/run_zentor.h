@@ -1,0 +1,51 @@
+// Running the built zentor in a directory of its own, at a clock time set by libfaketime.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentor::e2e {
+
+struct Outcome {
+    int status = -1;  // the exit status, or 128 and the signal
+    std::string out;
+    std::string err;
+};
+
+struct Launch {
+    std::filesystem::path directory;
+    std::string clock;                              // "07:15:00" or "13:59:59.60", on 2026-12-23
+    std::map<std::string, std::string> environment;  // added to a copy of this process's, NO87 removed
+    std::optional<long> fileSizeLimit;                // bytes, as `ulimit -f` would set
+    std::vector<std::string> arguments;               // given to zentor, which ignores them
+};
+
+// Runs zentor with standard input from /dev/null and its output into pipes, to its end.
+Outcome runZentor(const Launch& launch);
+
+// Starts zentor the same way but leaves it running; its output goes to `outFile`.
+pid_t startZentor(const Launch& launch, const std::filesystem::path& outFile);
+int waitFor(pid_t pid);
+
+// Starts zentor on a new pseudo-terminal in raw mode, so its bytes arrive unchanged; gives the
+// terminal's controlling side.
+pid_t startZentorOnTerminal(const Launch& launch, int& terminal);
+
+// A fresh, empty directory, removed with the object.
+struct TempDirectory {
+    std::filesystem::path path;
+    TempDirectory();
+    ~TempDirectory();
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// Every file in the directory, by name, with its bytes.
+std::map<std::string, std::string> filesIn(const std::filesystem::path& directory);
+
+}  // namespace zentor::e2e
