@@ -47,7 +47,7 @@ bool hostPath(const char* dosPath, std::string& path) {
     while (*rest == '\\' || *rest == '/') ++rest;
     path.clear();
     for (; *rest; ++rest) path += *rest == '\\' ? '/' : *rest;
-    if (path.empty()) path = ".";
+    if (path.empty()) path.assign(1, '.');
     return true;
 }
 
