@@ -1,14 +1,14 @@
 #!/bin/sh
-# Compiles every core file as the DOS build compiles it, then fails when the objects together
-# need anything but the four memory helpers that the DOS start-up code provides: a call into a
-# library, an exception or RTTI helper, or (with the x87 turned off) a software float routine.
+# Compiles every core file as the DOS build compiles it (the flags follow the three arguments),
+# then fails when the objects together need anything but the four memory helpers that the DOS
+# build provides: a call into a library, an exception or RTTI helper, or (with the x87 turned
+# off) a software float routine.
 set -eu
 cxx=$1
 src=$2
 out=$3
-
-flags="-m16 -march=i386 -mno-80387 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti
-       -fno-asynchronous-unwind-tables -fno-pie -Os -DZENTOR_TARGET_DOS -I$src"
+shift 3
+flags="$* -I$src"
 rm -rf "$out"
 mkdir -p "$out"
 

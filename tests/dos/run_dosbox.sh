@@ -1,0 +1,136 @@
+#!/bin/sh
+# Runs ZENTOR.COM in DOSBox on the shared scenarios, and on a few cases of its own, and checks
+# each as the Linux end-to-end tests do: the exit status, standard output byte for byte (apart
+# from the failure location, which on DOS is the real address), and every file left behind.
+#
+# Scenarios that share a clock time share one DOSBox start; each runs in its own directory.
+# DOSBox's clock starts from the host's local time, which faketime sets. DOSBox takes about half
+# a second to start, so clock times within a few seconds of an hour are left to Linux.
+set -eu
+com=$1
+scenarios=$2
+work=$3
+stringSpace=$4
+
+rm -rf "$work"
+mkdir -p "$work"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+failures=0
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+crlf() { printf '%s\r\n' "$@"; }
+
+# The batch lines that run one case in directory $1 (case number $2), with its version and
+# environment, and record its output and exit status in \R.
+batchFor() {
+    dir=$1
+    n=$2
+    crlf "CD \\$dir"
+    [ -n "$version" ] && crlf "VER SET $version"
+    for variable in $environment; do crlf "SET $variable"; done
+    crlf "\\ZENTOR.COM > \\R\\$n.OUT"
+    # An IF's redirection is applied even when its condition is false: so GOTO, then ECHO.
+    crlf "IF ERRORLEVEL 255 GOTO F$n" "IF ERRORLEVEL 1 GOTO X$n" "ECHO 0 > \\R\\$n.ST" "GOTO E$n"
+    crlf ":F$n" "ECHO 255 > \\R\\$n.ST" "GOTO E$n"
+    crlf ":X$n" "ECHO other > \\R\\$n.ST"
+    crlf ":E$n"
+    for variable in $environment; do crlf "SET ${variable%%=*}="; done
+    [ -n "$version" ] && crlf "VER SET 5 0"
+    crlf "CD \\"
+}
+
+# Location-free form of a report, for comparing with the fixed locations the Linux build gives.
+masked() { sed -E 's/at address [0-9A-F]{4}:[0-9A-F]{4}/at address ????:????/g' "$1"; }
+
+# Checks case $2 (case number $3) of drive $1 against the scenario directory $4.
+check() {
+    drive=$1 name=$2 n=$3 expected=$4
+    status=$(tr -d '\r\n ' <"$drive/R/$n.ST" 2>/dev/null || echo missing)
+    [ "$status" = "$(cat "$expected/status")" ] || fail "$name: status $status, not $(cat "$expected/status")"
+    if [ "$(masked "$drive/R/$n.OUT" | od -c)" != "$(masked "$expected/stdout" | od -c)" ]; then
+        fail "$name: standard output differs"
+        od -c "$drive/R/$n.OUT" | head -8
+    fi
+    if grep -q 'at address 0000:00' "$drive/R/$n.OUT"; then fail "$name: not a real failure location"; fi
+    actual=$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
+    wanted=$( (cd "$expected/after" 2>/dev/null && ls) | sort | tr '\n' ' ')
+    [ "$actual" = "$wanted" ] || fail "$name: files left are '$actual', not '$wanted'"
+    for file in $wanted; do
+        cmp -s "$drive/$n/$file" "$expected/after/$file" || fail "$name: $file differs"
+    done
+}
+
+# The cases of one clock time: the scenario directories given, in DOSBox drive $work/$clock.
+runGroup() {
+    clock=$1
+    shift
+    drive="$work/$(echo "$clock" | tr -d ':.')"
+    mkdir -p "$drive/R"
+    cp "$com" "$drive/ZENTOR.COM"
+    n=10
+    {
+        crlf "@ECHO OFF"
+        for scenario in "$@"; do
+            n=$((n + 1))
+            mkdir -p "$drive/$n"
+            [ -d "$scenario/before" ] && cp "$scenario/before/"* "$drive/$n/" 2>/dev/null || true
+            version=$(cat "$scenario/version" 2>/dev/null || true)
+            environment=$(cat "$scenario/environment" 2>/dev/null | tr ' ' '\001' || true)
+            batchFor "$n" "$n" | tr '\001' ' '
+        done
+        crlf "EXIT"
+    } >"$drive/RUN.BAT"
+    timeout 120 faketime -f "@2026-12-23 $clock" dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+        >"$drive/dosbox.log" 2>&1 || fail "DOSBox at $clock did not finish"
+    n=10
+    for scenario in "$@"; do
+        n=$((n + 1))
+        check "$drive" "$(basename "$scenario")" "$n" "$scenario"
+    done
+}
+
+# The DOS build's own limit: a line and its upper-cased copy, each with a two-byte header, must
+# fit in its string space together; the next longer line is out of string space.
+generated="$work/generated"
+longLine() {  # name, length, status, report
+    dir="$generated/$1"
+    mkdir -p "$dir/before" "$dir/after"
+    echo 07:15:00 >"$dir/clock"
+    echo "$3" >"$dir/status"
+    printf '0741\r\n' >"$dir/before/ZENTOR.INI"
+    cp "$dir/before/ZENTOR.INI" "$dir/after/"
+    head -c "$2" /dev/zero | tr '\0' 'a' >"$dir/before/HALYX.INI"
+    printf '\r\n' >>"$dir/before/HALYX.INI"
+    if [ "$3" = 0 ]; then
+        tr a A <"$dir/before/HALYX.INI" >"$dir/after/HALYX.INI"
+        : >"$dir/stdout"
+    else
+        cp "$dir/before/HALYX.INI" "$dir/after/"
+        : >"$dir/after/ZENTOR.SWP"
+        printf '\r\n%s in module ZENTOR   at address 0000:0062\r\n' "$4" >"$dir/stdout"
+    fi
+}
+longest=$(((stringSpace - 4) / 2))
+longLine long-line-rewritten "$longest" 0
+longLine long-line-out-of-room "$((longest + 1))" 255 "Out of string space"
+
+# Group the scenarios by clock time.
+all="$(ls -d "$scenarios"/*/ "$generated"/*/)"
+clocks=$(for s in $all; do cat "$s/clock"; echo; done | sort -u)
+for clock in $clocks; do
+    case "$clock" in
+    *.* | ??:59:5?) echo "skipped on DOS, too near the next hour: $clock"; continue ;;
+    esac
+    group=""
+    for s in $all; do
+        [ "$(cat "$s/clock")" = "$clock" ] && group="$group ${s%/}"
+    done
+    runGroup "$clock" $group
+    echo "DOSBox at $clock: $(echo $group | wc -w) scenarios"
+done
+
+[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+echo "all DOS scenarios passed"
