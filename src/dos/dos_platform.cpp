@@ -119,115 +119,65 @@ void copyEnvironment() {
 }  // namespace
 
 ClockReading DosPlatform::readClock() {
-    Registers r;
-    r.ax = 0x2C00;
-    r = int21(r);
+    Registers r = int21({.ax = 0x2C00});
     return ClockReading{static_cast<uint8_t>(r.cx >> 8), static_cast<uint8_t>(r.cx), static_cast<uint8_t>(r.dx >> 8),
                         static_cast<uint8_t>(r.dx)};
 }
 
 uint8_t DosPlatform::currentDrive() {
-    Registers r;
-    r.ax = 0x1900;
-    return static_cast<uint8_t>(int21(r).ax);
+    return static_cast<uint8_t>(int21({.ax = 0x1900}).ax);
 }
 
 DosAnswer DosPlatform::freeSpace(uint8_t drive) {
-    Registers r;
-    r.ax = 0x3600;
-    r.dx = drive;
-    return fileService(r);
+    return fileService({.ax = 0x3600, .dx = drive});
 }
 
 DosAnswer DosPlatform::currentDirectory(uint8_t drive, char (&directory)[64]) {
-    Registers r;
-    r.ax = 0x4700;
-    r.dx = drive;
-    r.si = near(directory);
-    return fileService(r);
+    return fileService({.ax = 0x4700, .dx = drive, .si = near(directory)});
 }
 
 DosAnswer DosPlatform::openHandle(const char* path, uint8_t access) {
-    Registers r;
-    r.ax = static_cast<uint16_t>(0x3D00 | access);
-    r.dx = near(path);
-    return fileService(r);
+    return fileService({.ax = static_cast<uint16_t>(0x3D00 | access), .dx = near(path)});
 }
 
 DosAnswer DosPlatform::createHandle(const char* path, uint16_t attributes) {
-    Registers r;
-    r.ax = 0x3C00;
-    r.cx = attributes;
-    r.dx = near(path);
-    return fileService(r);
+    return fileService({.ax = 0x3C00, .cx = attributes, .dx = near(path)});
 }
 
 DosAnswer DosPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
-    Registers r;
-    r.ax = 0x3F00;
-    r.bx = handle;
-    r.cx = count;
-    r.dx = near(buffer);
-    return fileService(r);
+    return fileService({.ax = 0x3F00, .bx = handle, .cx = count, .dx = near(buffer)});
 }
 
 DosAnswer DosPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
-    Registers r;
-    r.ax = 0x4000;
-    r.bx = handle;
-    r.cx = count;
-    r.dx = near(buffer);
-    return fileService(r);
+    return fileService({.ax = 0x4000, .bx = handle, .cx = count, .dx = near(buffer)});
 }
 
 DosAnswer DosPlatform::closeHandle(uint16_t handle) {
-    Registers r;
-    r.ax = 0x3E00;
-    r.bx = handle;
-    return fileService(r);
+    return fileService({.ax = 0x3E00, .bx = handle});
 }
 
 void DosPlatform::setTransferArea(FindData* area) {
-    Registers r;
-    r.ax = 0x1A00;
-    r.dx = near(area);
-    int21(r);
+    int21({.ax = 0x1A00, .dx = near(area)});
 }
 
 DosAnswer DosPlatform::findFirst(const char* pattern, uint16_t attributes) {
-    Registers r;
-    r.ax = 0x4E00;
-    r.cx = attributes;
-    r.dx = near(pattern);
-    return fileService(r);
+    return fileService({.ax = 0x4E00, .cx = attributes, .dx = near(pattern)});
 }
 
 DosAnswer DosPlatform::findNext() {
-    Registers r;
-    r.ax = 0x4F00;
-    return fileService(r);
+    return fileService({.ax = 0x4F00});
 }
 
 DosAnswer DosPlatform::deleteEntry(const char* path) {
-    Registers r;
-    r.ax = 0x4100;
-    r.dx = near(path);
-    return fileService(r);
+    return fileService({.ax = 0x4100, .dx = near(path)});
 }
 
 DosAnswer DosPlatform::renameEntry(const char* from, const char* to) {
-    Registers r;
-    r.ax = 0x5600;
-    r.dx = near(from);
-    r.di = near(to);
-    return fileService(r);
+    return fileService({.ax = 0x5600, .dx = near(from), .di = near(to)});
 }
 
 DosAnswer DosPlatform::deviceInformation(uint16_t handle) {
-    Registers r;
-    r.ax = 0x4400;
-    r.bx = handle;
-    Registers out = int21(r);
+    Registers out = int21({.ax = 0x4400, .bx = handle});
     DosAnswer answer;
     if (out.carry) answer.error = out.ax;
     else answer.value = out.dx;
@@ -235,42 +185,27 @@ DosAnswer DosPlatform::deviceInformation(uint16_t handle) {
 }
 
 uint16_t DosPlatform::extendedError() {
-    Registers r;
-    r.ax = 0x5900;
-    r.bx = 0;
-    return int21(r).ax;
+    return int21({.ax = 0x5900, .bx = 0}).ax;
 }
 
 void DosPlatform::resetDisk() {
-    Registers r;
-    r.ax = 0x0D00;
-    int21(r);
+    int21({.ax = 0x0D00});
 }
 
 void DosPlatform::consoleOutput(uint8_t character) {
-    Registers r;
-    r.ax = 0x0600;
-    r.dx = character;
-    int21(r);
+    int21({.ax = 0x0600, .dx = character});
 }
 
 uint8_t DosPlatform::flushKeyboard(uint8_t thenFunction) {
-    Registers r;
-    r.ax = static_cast<uint16_t>(0x0C00 | thenFunction);
-    return static_cast<uint8_t>(int21(r).ax);
+    return static_cast<uint8_t>(int21({.ax = static_cast<uint16_t>(0x0C00 | thenFunction)}).ax);
 }
 
 uint8_t DosPlatform::breakSetting() {
-    Registers r;
-    r.ax = 0x3300;
-    return static_cast<uint8_t>(int21(r).dx);
+    return static_cast<uint8_t>(int21({.ax = 0x3300}).dx);
 }
 
 void DosPlatform::setBreakSetting(uint8_t on) {
-    Registers r;
-    r.ax = 0x3301;
-    r.dx = on;
-    int21(r);
+    int21({.ax = 0x3301, .dx = on});
 }
 
 void DosPlatform::takeOverInterrupts() {
@@ -284,9 +219,7 @@ void DosPlatform::takeOverInterrupts() {
 }
 
 DosVersion DosPlatform::version() {
-    Registers r;
-    r.ax = 0x3000;
-    r = int21(r);
+    Registers r = int21({.ax = 0x3000});
     return DosVersion{static_cast<uint8_t>(r.ax), static_cast<uint8_t>(r.ax >> 8)};
 }
 
@@ -315,9 +248,7 @@ void DosPlatform::exitProgram(uint8_t status) {
         setVector(kInterruptKeyVector, savedInterruptKey_);
         setVector(kCriticalErrorVector, savedCriticalError_);
     }
-    Registers r;
-    r.ax = static_cast<uint16_t>(0x4C00 | status);
-    int21(r);
+    int21({.ax = static_cast<uint16_t>(0x4C00 | status)});
     for (;;) {
     }
 }
