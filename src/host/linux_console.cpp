@@ -75,7 +75,7 @@ uint8_t LinuxPlatform::flushKeyboard(uint8_t thenFunction) {
 // not the console; anything else is a file.
 DosAnswer LinuxPlatform::deviceInformation(uint16_t handle) {
     struct stat st;
-    if (fstat(handle, &st) != 0) return failure(errno, During::Device);
+    if (fstat(handle, &st) != 0) return failure(errno, HostCall::Device);
     DosAnswer answer;
     if (isatty(handle)) answer.value = dos::kIsDevice | dos::kConsoleInput | dos::kConsoleOutput;
     else if (S_ISCHR(st.st_mode)) answer.value = kNulDevice;

@@ -12,38 +12,53 @@ enum class Kind : uint8_t { Error, Critical, Sharing };
 
 struct ErrnoRow {
     int error;
+    HostCall during;  // Any: whatever the call
     Kind kind;
     uint16_t code;  // a DOS error code, or a critical-error code
     uint16_t extended = 0;
 };
 
-// An errno not listed is a general failure of the device.
+// The first row that fits wins; an errno not listed is a general failure of the device.
 const ErrnoRow kErrnoRows[] = {
-    {ENOENT, Kind::Error, dos::kFileNotFound},
-    {ENOTDIR, Kind::Error, dos::kPathNotFound},
-    {ENAMETOOLONG, Kind::Error, dos::kPathNotFound},
-    {ELOOP, Kind::Error, dos::kPathNotFound},
-    {EMFILE, Kind::Error, dos::kTooManyOpenFiles},
-    {ENFILE, Kind::Error, dos::kTooManyOpenFiles},
-    {EACCES, Kind::Error, dos::kAccessDenied},
-    {EPERM, Kind::Error, dos::kAccessDenied},
-    {EISDIR, Kind::Error, dos::kAccessDenied},
-    {ETXTBSY, Kind::Error, dos::kAccessDenied},
-    {EEXIST, Kind::Error, dos::kAccessDenied},
-    {ENOTEMPTY, Kind::Error, dos::kAccessDenied},
+    // The program reads "access denied" from a rename as "the new name exists", so a rename
+    // refused for other reasons must not answer it.
+    {EACCES, HostCall::Rename, Kind::Critical, dos::kWriteProtected},
+    {EPERM, HostCall::Rename, Kind::Critical, dos::kWriteProtected},
+    {EBUSY, HostCall::Rename, Kind::Critical, dos::kGeneralFailure},
+    {ENOSPC, HostCall::Rename, Kind::Critical, dos::kWriteFault},
+    {EDQUOT, HostCall::Rename, Kind::Critical, dos::kWriteFault},
+    // Data that cannot reach the disk when a file is committed or closed was lost to a write.
+    {ENOSPC, HostCall::Commit, Kind::Critical, dos::kWriteFault},
+    {EDQUOT, HostCall::Commit, Kind::Critical, dos::kWriteFault},
+    {ENOSPC, HostCall::Close, Kind::Critical, dos::kWriteFault},
+    {EDQUOT, HostCall::Close, Kind::Critical, dos::kWriteFault},
+    // A file being created is missing by definition: it is a directory above it that is.
+    {ENOENT, HostCall::Create, Kind::Error, dos::kPathNotFound},
+    {ENOENT, HostCall::Any, Kind::Error, dos::kFileNotFound},
+    {ENOTDIR, HostCall::Any, Kind::Error, dos::kPathNotFound},
+    {ENAMETOOLONG, HostCall::Any, Kind::Error, dos::kPathNotFound},
+    {ELOOP, HostCall::Any, Kind::Error, dos::kPathNotFound},
+    {EMFILE, HostCall::Any, Kind::Error, dos::kTooManyOpenFiles},
+    {ENFILE, HostCall::Any, Kind::Error, dos::kTooManyOpenFiles},
+    {EACCES, HostCall::Any, Kind::Error, dos::kAccessDenied},
+    {EPERM, HostCall::Any, Kind::Error, dos::kAccessDenied},
+    {EISDIR, HostCall::Any, Kind::Error, dos::kAccessDenied},
+    {ETXTBSY, HostCall::Any, Kind::Error, dos::kAccessDenied},
+    {EEXIST, HostCall::Any, Kind::Error, dos::kAccessDenied},
+    {ENOTEMPTY, HostCall::Any, Kind::Error, dos::kAccessDenied},
     // A full disk or quota when a directory entry is made; writes treat it as a short write.
-    {ENOSPC, Kind::Error, dos::kAccessDenied, dos::kCannotMakeEntry},
-    {EDQUOT, Kind::Error, dos::kAccessDenied, dos::kCannotMakeEntry},
-    {EXDEV, Kind::Error, dos::kNotSameDevice},
-    {EBADF, Kind::Error, dos::kInvalidHandle},
+    {ENOSPC, HostCall::Any, Kind::Error, dos::kAccessDenied, dos::kCannotMakeEntry},
+    {EDQUOT, HostCall::Any, Kind::Error, dos::kAccessDenied, dos::kCannotMakeEntry},
+    {EXDEV, HostCall::Any, Kind::Error, dos::kNotSameDevice},
+    {EBADF, HostCall::Any, Kind::Error, dos::kInvalidHandle},
     // Another process holds a lock on the file.
-    {EWOULDBLOCK, Kind::Sharing, 0},
-    {EBUSY, Kind::Sharing, 0},
-    {EROFS, Kind::Critical, dos::kWriteProtected},
-    {ENXIO, Kind::Critical, dos::kUnknownUnit},
-    {ENODEV, Kind::Critical, dos::kUnknownUnit},
-    {ENOMEDIUM, Kind::Critical, dos::kDriveNotReady},
-    {EMEDIUMTYPE, Kind::Critical, dos::kUnknownMedia},
+    {EWOULDBLOCK, HostCall::Any, Kind::Sharing, 0},
+    {EBUSY, HostCall::Any, Kind::Sharing, 0},
+    {EROFS, HostCall::Any, Kind::Critical, dos::kWriteProtected},
+    {ENXIO, HostCall::Any, Kind::Critical, dos::kUnknownUnit},
+    {ENODEV, HostCall::Any, Kind::Critical, dos::kUnknownUnit},
+    {ENOMEDIUM, HostCall::Any, Kind::Critical, dos::kDriveNotReady},
+    {EMEDIUMTYPE, HostCall::Any, Kind::Critical, dos::kUnknownMedia},
 };
 
 bool isDirectory(const std::string& path) {
@@ -68,19 +83,15 @@ DosAnswer LinuxPlatform::deviceFailure(uint8_t critical) {
 
 DosAnswer LinuxPlatform::sharingViolation() { return dosError(dos::kAccessDenied, dos::kSharingViolation); }
 
-DosAnswer LinuxPlatform::failure(int error, During during, const char* hostPathName) {
-    // Data that cannot reach the disk when it is committed was lost to a failing write.
-    if (during == During::Commit && (error == ENOSPC || error == EDQUOT)) return deviceFailure(dos::kWriteFault);
+DosAnswer LinuxPlatform::failure(int error, HostCall during, const char* hostPathName) {
     // A missing file is "path not found" when it is the directory above it that is missing.
-    if (error == ENOENT && hostPathName && during != During::Create) {
+    if (error == ENOENT && hostPathName && during != HostCall::Create) {
         std::string parent(hostPathName);
         size_t slash = parent.rfind('/');
         if (slash != std::string::npos && !isDirectory(parent.substr(0, slash))) return dosError(dos::kPathNotFound);
     }
-    if (error == ENOENT && during == During::Create) return dosError(dos::kPathNotFound);
-
     for (const ErrnoRow& row : kErrnoRows) {
-        if (row.error != error) continue;
+        if (row.error != error || (row.during != HostCall::Any && row.during != during)) continue;
         if (row.kind == Kind::Sharing) return sharingViolation();
         if (row.kind == Kind::Error) return dosError(row.code, row.extended);
         return deviceFailure(static_cast<uint8_t>(row.code));

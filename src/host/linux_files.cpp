@@ -31,12 +31,34 @@ int commitDirectory(const std::string& path) {
     return error;
 }
 
+// Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
+// alone. Only a lock another process holds refuses: where a file system has no such locks (or
+// only emulates them, wanting other access), files go unlocked, as on DOS without SHARE.
+int lockFor(int fd, bool exclusive) {
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
+    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+}
+
 template <class Call>
 auto retried(Call call) {
     decltype(call()) result;
     do result = call();
     while (result < 0 && errno == EINTR);
     return result;
+}
+
+// For file systems that cannot rename without replacing: a second link and the old name removed,
+// or, where there are no links, a rename after making sure the new name is free.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+        // The file has its new name; an old name left behind is only a stale swap file.
+        unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -51,9 +73,21 @@ bool hostPath(const char* dosPath, std::string& path) {
     return true;
 }
 
-void LinuxPlatform::noteHandle(int fd, bool writing) {
-    if (static_cast<size_t>(fd) >= writing_.size()) writing_.resize(static_cast<size_t>(fd) + 1);
-    writing_[static_cast<size_t>(fd)] = writing;
+void LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
+    if (static_cast<size_t>(fd) >= handles_.size()) handles_.resize(static_cast<size_t>(fd) + 1);
+    handles_[static_cast<size_t>(fd)] = OpenFile{true, writing, false, st.st_dev, st.st_ino};
+}
+
+void LinuxPlatform::markDirty(int fd) {
+    if (static_cast<size_t>(fd) < handles_.size()) handles_[static_cast<size_t>(fd)].dirty = true;
+}
+
+// A link, hard or symbolic, gives one file two names, which DOS never does: opened under both,
+// one for writing, the writer would cut what the other reads.
+bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
+    for (const OpenFile& open : handles_)
+        if (open.open && open.device == st.st_dev && open.inode == st.st_ino && (writing || open.writing)) return true;
+    return false;
 }
 
 DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
@@ -61,19 +95,17 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     bool writing = access != dos::kReadAccess;
     int fd = retried([&] { return open(path.c_str(), (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) return failure(errno, During::Open, path.c_str());
+    if (fd < 0) return failure(errno, HostCall::Open, path.c_str());
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (writing && readOnly(st))) {
         close(fd);
         return dosError(dos::kAccessDenied);
     }
-    // The compatibility sharing mode across processes: readers share, a writer is alone.
-    if (flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        int error = errno;
+    if (openHere(st, writing) || lockFor(fd, writing)) {
         close(fd);
-        return failure(error, During::Open);
+        return sharingViolation();
     }
-    noteHandle(fd, writing);
+    noteHandle(fd, writing, st);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(fd);
     return answer;
@@ -87,14 +119,20 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     if (existed && (S_ISDIR(before.st_mode) || readOnly(before))) return dosError(dos::kAccessDenied);
     mode_t mode = (attributes & dos::kReadOnly) ? 0444 : 0666;
     int fd = retried([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, mode); });
-    if (fd < 0) return failure(errno, During::Create, path.c_str());
+    if (fd < 0) return failure(errno, HostCall::Create, path.c_str());
     // Locked before it is emptied, so that a file another run is writing is never cut.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || openHere(st, true) || lockFor(fd, true)) {
+        close(fd);
+        return sharingViolation();
+    }
+    if (ftruncate(fd, 0) != 0) {
         int error = errno;
         close(fd);
-        return failure(error, During::Create);
+        return failure(error, HostCall::Create);
     }
-    noteHandle(fd, true);
+    noteHandle(fd, true, st);
+    if (existed && before.st_size > 0) markDirty(fd);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(fd);
     return answer;
@@ -102,7 +140,7 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
 
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     ssize_t got = retried([&] { return read(handle, buffer, count); });
-    if (got < 0) return failure(errno, During::Read);
+    if (got < 0) return failure(errno, HostCall::Read);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(got);
     return answer;
@@ -113,10 +151,11 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
     if (count == 0) {
         // A write of nothing cuts the file at its position; devices and pipes have no length.
         struct stat st;
-        if (fstat(handle, &st) != 0) return failure(errno, During::Write);
+        if (fstat(handle, &st) != 0) return failure(errno, HostCall::Write);
         if (!S_ISREG(st.st_mode)) return answer;
         off_t position = lseek(handle, 0, SEEK_CUR);
-        if (position < 0 || ftruncate(handle, position) != 0) return failure(errno, During::Write);
+        if (position < 0 || ftruncate(handle, position) != 0) return failure(errno, HostCall::Write);
+        markDirty(handle);
         return answer;
     }
     const char* bytes = static_cast<const char*>(buffer);
@@ -126,27 +165,30 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (n < 0) {
             // A full disk, a quota or the file size limit stores less than was given.
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-            return failure(errno, During::Write);
+            return failure(errno, HostCall::Write);
         }
         if (n == 0) break;
         written = static_cast<uint16_t>(written + n);
     }
+    if (written) markDirty(handle);
     answer.value = written;
     return answer;
 }
 
 DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
-    // As DOS writes a file's buffers and directory entry at its close, a written file reaches
-    // the disk before its handle is given up.
+    // As DOS writes a file's buffers and directory entry at its close, a file written through
+    // the handle reaches the disk before the handle is given up.
     int commitError = 0;
-    if (handle < writing_.size() && writing_[handle]) {
-        writing_[handle] = false;
-        struct stat st;
-        if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && fsync(handle) != 0 && errno != EINVAL)
-            commitError = errno;
+    if (handle < handles_.size() && handles_[handle].open) {
+        if (handles_[handle].dirty) {
+            struct stat st;
+            if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && fsync(handle) != 0 && errno != EINVAL)
+                commitError = errno;
+        }
+        handles_[handle] = OpenFile{};
     }
-    if (close(handle) != 0 && errno != EINTR) return failure(errno, During::Close);
-    if (commitError) return failure(commitError, During::Commit);
+    if (close(handle) != 0 && errno != EINTR) return failure(errno, HostCall::Close);
+    if (commitError) return failure(commitError, HostCall::Commit);
     return DosAnswer{};
 }
 
@@ -154,22 +196,23 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     std::string path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return failure(errno, During::Delete, path.c_str());
+    if (stat(path.c_str(), &st) != 0) return failure(errno, HostCall::Delete, path.c_str());
     if (S_ISDIR(st.st_mode) || readOnly(st)) return dosError(dos::kAccessDenied);
-    // A file that another process holds open is not deleted under it, as DOS would refuse.
+    // A file that another process holds open is not deleted under it, as DOS would refuse. The
+    // file is opened for writing where that is allowed, since emulated locks may want it.
     int held = -1;
     if (S_ISREG(st.st_mode)) {
-        held = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
+        held = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (held < 0) held = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (held >= 0 && lockFor(held, true)) {
             close(held);
-            return failure(error, During::Delete);
+            return sharingViolation();
         }
     }
     int error = unlink(path.c_str()) == 0 ? 0 : errno;
     if (held >= 0) close(held);
-    if (error) return failure(error, During::Delete, path.c_str());
-    if (int commit = commitDirectory(path)) return failure(commit, During::Commit);
+    if (error) return failure(error, HostCall::Delete, path.c_str());
+    if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }
 
@@ -179,16 +222,13 @@ DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return dosError(dos::kNotSameDevice);
     // DOS never replaces an existing file: it answers "access denied" instead.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        int error = errno;
-        // Missing while the file itself is there: the new name's directory is missing.
-        if (error == ENOENT && access(from.c_str(), F_OK) == 0) return dosError(dos::kPathNotFound);
-        if (error != EINVAL && error != ENOSYS) return failure(error, During::Rename, from.c_str());
-        // A file system without that flag: a second link, then the old name removed.
-        if (link(from.c_str(), to.c_str()) != 0) return failure(errno, During::Rename, from.c_str());
-        if (unlink(from.c_str()) != 0) return failure(errno, During::Rename, from.c_str());
-    }
-    if (int commit = commitDirectory(to)) return failure(commit, During::Commit);
+    int error = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (error == EINVAL || error == ENOSYS) error = renameWithoutReplacing(from, to);
+    // Missing while the file itself is there: the new name's directory is missing.
+    if (error == ENOENT && access(from.c_str(), F_OK) == 0) return dosError(dos::kPathNotFound);
+    if (error == EEXIST) return dosError(dos::kAccessDenied);
+    if (error) return failure(error, HostCall::Rename, from.c_str());
+    if (int commit = commitDirectory(to)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }
 

@@ -5,6 +5,8 @@
 // other drive exists. Handles are file descriptors.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "platform/platform.h"
 
 namespace zentor {
+
+// The Linux calls whose failures the adapter answers, for the errno values whose meaning
+// depends on the call.
+enum class HostCall : uint8_t { Any, Open, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
 
 class LinuxPlatform final : public Platform {
 public:
@@ -45,19 +51,25 @@ public:
     [[noreturn]] void exitProgram(uint8_t status) override;
 
 private:
-    // Where a failure happened, for the few errno values whose meaning depends on it.
-    enum class During : uint8_t { Open, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
-
     // The one place where errno values become DOS answers.
-    DosAnswer failure(int error, During during, const char* hostPath = nullptr);
+    DosAnswer failure(int error, HostCall during, const char* hostPath = nullptr);
     DosAnswer dosError(uint16_t error, uint16_t extended = 0);
     DosAnswer sharingViolation();
     DosAnswer deviceFailure(uint8_t critical);
     DosAnswer fillTransferArea();
-    void noteHandle(int fd, bool writing);
+    void noteHandle(int fd, bool writing, const struct stat& st);
+    bool openHere(const struct stat& st, bool writing) const;
+    void markDirty(int fd);
 
     uint16_t lastExtended_ = 0;
-    std::vector<uint8_t> writing_;  // by descriptor: opened for writing, so committed at close
+    struct OpenFile {
+        bool open = false;
+        bool writing = false;
+        bool dirty = false;  // written through this handle, so committed at its close
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::vector<OpenFile> handles_;  // by descriptor
     FindData* transferArea_ = nullptr;
     std::string searchDirectory_;
     std::vector<std::string> matches_;

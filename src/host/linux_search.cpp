@@ -52,7 +52,7 @@ DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
         return fillTransferArea();
     }
     DIR* directory = opendir(searchDirectory_.c_str());
-    if (!directory) return failure(errno == ENOENT ? ENOTDIR : errno, During::Search);
+    if (!directory) return failure(errno == ENOENT ? ENOTDIR : errno, HostCall::Search);
     while (struct dirent* entry = readdir(directory)) {
         if (isDosName(entry->d_name) && matchesDosPattern(entry->d_name, pattern.c_str()))
             matches_.push_back(entry->d_name);

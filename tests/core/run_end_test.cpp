@@ -80,6 +80,14 @@ TEST(FailureReport, ThePromptWaitsOnlyWhenNothingIsRedirected) {
         // Keys typed before the prompt do not end the wait; the prompt waits for a new one.
         EXPECT_EQ(run.dos.keyWaits, row.prompt ? 1 : 0);
         EXPECT_EQ(run.dos.keysToCome.empty(), row.prompt);
+        // The keyboard is flushed, then waited on, after the prompt's text; flushed again, then
+        // the line ends.
+        std::vector<std::pair<uint16_t, uint16_t>> flushes;
+        for (const SimCall& call : run.dos.calls)
+            if (call.op == SimOp::FlushKeyboard) flushes.emplace_back(call.count, call.handle);
+        uint16_t prompted = static_cast<uint16_t>(report.size() + std::string(kPrompt).size() - 2);
+        using Flushes = std::vector<std::pair<uint16_t, uint16_t>>;
+        EXPECT_EQ(flushes, row.prompt ? (Flushes{{0x07, prompted}, {0x00, prompted}}) : Flushes{});
         EXPECT_EQ(run.dos.breakSettings, std::vector<uint8_t>{1});
     }
 }

@@ -49,6 +49,7 @@ std::vector<uint16_t> reportLocations(const std::string& console) {
 }
 
 void checkWhatStays(const SimDos& dos, const Example& example, uint16_t site) {
+    const std::vector<SimOp>& fired = dos.faults.fired();
     std::optional<std::string> settings = dos.fileBytes("C:\\HALYX.INI");
     std::optional<std::string> swap = dos.fileBytes("C:\\ZENTOR.SWP");
     EXPECT_EQ(dos.fileBytes("C:\\ZENTOR.INI"), example.schedule);
@@ -79,8 +80,10 @@ void checkWhatStays(const SimDos& dos, const Example& example, uint16_t site) {
         EXPECT_TRUE(swap);
         break;
     case kSiteDelete:
-        // Deleted already when the search for a further match fails; unchanged otherwise.
-        if (settings) {
+        // Deleted already when it is the search for a further match that fails.
+        if (fired == std::vector<SimOp>{SimOp::FindNext}) {
+            EXPECT_EQ(settings, std::nullopt);
+        } else {
             EXPECT_EQ(settings, example.settings);
         }
         EXPECT_EQ(swap, example.rewritten);

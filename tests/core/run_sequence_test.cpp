@@ -46,9 +46,9 @@ TEST(RunSequence, WhatEachRunLeavesBehind) {
         {"comments only", k0715, {{"ZENTOR.INI", "#0741\r\n"}, {"HALYX.INI", kSettings}}, 0, "",
          {{"ZENTOR.INI", "#0741\r\n"}, {"HALYX.INI", kSettings}}},
         {"no schedule", k0715, {{"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}, 255,
-         reportFor(kFileNotFound, kSiteOpenSchedule), {{"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}},
+         reportAt("File not found", 0x0020), {{"HALYX.INI", kSettings}, {"ZENTOR.SWP", "stale"}}},
         {"an entry but no settings file", k0715, {{"ZENTOR.INI", kSchedule}}, 255,
-         reportFor(kFileNotFound, kSiteOpenSettings), {{"ZENTOR.INI", kSchedule}}},
+         reportAt("File not found", 0x0040), {{"ZENTOR.INI", kSchedule}}},
         {"an empty settings file", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", ""}}, 0, "",
          {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", ""}}},
         {"a stale swap file is replaced and consumed", k0715,
@@ -64,22 +64,22 @@ TEST(RunSequence, WhatEachRunLeavesBehind) {
          {{"ZENTOR.INI", "1311\r\n1422\r\n"}, {"HALYX.INI", "minmaxframe=\r\n"}}, 0, "",
          {{"ZENTOR.INI", "1311\r\n1422\r\n"}, {"HALYX.INI", "MINMAXFRAME=2\r\n"}}},
         {"an hour field that is not a value", k0715, {{"ZENTOR.INI", "e&11\r\n0741\r\n"}, {"HALYX.INI", kSettings}},
-         255, reportFor(kTypeMismatch, kSiteLookup),
+         255, reportAt("Type mismatch", 0x0030),
          {{"ZENTOR.INI", "e&11\r\n0741\r\n"}, {"HALYX.INI", kSettings}}},
         {"a read-only settings file", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255,
-         reportFor(kPathFileAccessError, kSiteDelete),
+         reportAt("Path/File access error", 0x0072),
          {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", kRewritten}},
          [](SimRun& r) { r.dos.putFile("C:\\HALYX.INI", kSettings, dos::kReadOnly); }},
         {"a read-only swap file", k0715,
          {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", "old"}}, 255,
-         reportFor(kPathFileAccessError, kSiteOpenSwap),
+         reportAt("Path/File access error", 0x0050),
          {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", "old"}},
          [](SimRun& r) { r.dos.putFile("C:\\ZENTOR.SWP", "old", dos::kReadOnly); }},
         {"the engine holds its settings file", k0715, {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255,
-         reportFor(kPermissionDenied, kSiteOpenSettings), {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}},
+         reportAt("Permission denied", 0x0040), {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}},
          [](SimRun& r) { r.dos.holdElsewhere("C:\\HALYX.INI"); }},
         {"the disk fills while the swap file is written", k0715,
-         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255, reportFor(kDiskFull, kSiteCloseAll),
+         {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}}, 255, reportAt("Disk full", 0x0071),
          {{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kSettings}, {"ZENTOR.SWP", std::string(kRewritten).substr(0, 10)}},
          [](SimRun& r) { r.dos.drives['C'].capacity = kSchedule.size() + kSettings.size() + 10; }},
         {"settings lines without CR LF get CR LF", k0715,
@@ -138,20 +138,71 @@ TEST(RunSequence, FileOperationsComeInTheirOrderAndNoOthers) {
     EXPECT_EQ(operations, expected);
 }
 
-TEST(RunSequence, EveryCallSiteHasItsOwnLocation) {
-    std::vector<uint16_t> sites = {kSiteOpenSchedule, kSiteLookup,    kSiteCloseAllNoEntry, kSiteEndNoEntry,
-                                   kSiteCloseSchedule, kSiteOpenSettings, kSiteOpenSwap,   kSiteAtEnd,
-                                   kSiteReadLine,     kSiteRewrite,   kSiteWriteLine,       kSiteCloseAll,
-                                   kSiteDelete,       kSiteRename,    kSiteEnd};
-    std::sort(sites.begin(), sites.end());
-    EXPECT_EQ(std::adjacent_find(sites.begin(), sites.end()), sites.end());
+// Every call site that can fail, made to fail, with the fixed location the README lists. The
+// normal ends (0032 and 0074) close no file, so nothing can fail there.
+TEST(RunSequence, EachCallSiteReportsItsOwnLocation) {
+    using SetUp = void (*)(SimRun&);
+    struct Row {
+        const char* what;
+        uint16_t stringSpace;
+        ClockReading clock;
+        std::string settings;
+        SetUp setUp;
+        std::string text;
+        uint16_t offset;
+    } rows[] = {
+        {"opening the schedule", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.drives['C'].root.entries.clear(); }, "File not found", 0x0020},
+        {"the lookup", kLinuxStringSpace, k0715, kSettings, [](SimRun& r) { r.dos.putFile("C:\\ZENTOR.INI", "E&\r\n"); },
+         "Type mismatch", 0x0030},
+        {"closing all when the hour has no entry", kLinuxStringSpace, {12, 0, 0, 0}, kSettings,
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Close), 1, dos::kInvalidHandle)); },
+         "Path/File access error", 0x0031},
+        {"closing the schedule", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Close), 1, dos::kInvalidHandle)); },
+         "Path/File access error", 0x0033},
+        {"opening the settings", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Open), 2, dos::kFileNotFound)); },
+         "File not found", 0x0040},
+        {"opening the swap file", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.putFile("C:\\ZENTOR.SWP", "", dos::kReadOnly); }, "Path/File access error", 0x0050},
+        {"the end test's first read", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Read), 2, dos::kAccessDenied)); },
+         "Path/File access error", 0x0060},
+        {"a refill inside a line", kLinuxStringSpace, k0715, std::string(600, 'x') + "\r\n",
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Read), 3, dos::kAccessDenied)); },
+         "Path/File access error", 0x0061},
+        {"the rewrite", 1000, k0715, std::string(500, 'x') + "\r\n", nullptr, "Out of string space", 0x0062},
+        {"a write-out inside a line", kLinuxStringSpace, k0715, std::string(600, 'x') + "\r\n",
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Write), 1, dos::kAccessDenied)); },
+         "Path/File access error", 0x0063},
+        {"closing all", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Write), 1, dos::kAccessDenied)); },
+         "Path/File access error", 0x0071},
+        {"the delete", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.putFile("C:\\HALYX.INI", kSettings, dos::kReadOnly); }, "Path/File access error", 0x0072},
+        {"the rename", kLinuxStringSpace, k0715, kSettings,
+         [](SimRun& r) { r.dos.faults.add(SimFault::dosError(opBit(SimOp::Rename), 1, dos::kNotSameDevice)); },
+         "Rename across disks", 0x0073},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SimRun run(row.stringSpace);
+        run.dos.outputDeviceInfo = 0x0002;
+        run.dos.clock = row.clock;
+        run.dos.putFile("C:\\ZENTOR.INI", kSchedule);
+        run.dos.putFile("C:\\HALYX.INI", row.settings);
+        if (row.setUp) row.setUp(run);
+        EXPECT_EQ(run.runProgram(), 255);
+        EXPECT_EQ(run.dos.console, reportAt(row.text, row.offset));
+    }
 }
 
 TEST(RunSequence, AFailedRunPromptsOnTheConsole) {
     SimRun run;
     run.dos.keysToCome = {'\r'};
     EXPECT_EQ(run.runProgram(), 255);
-    EXPECT_EQ(run.dos.console, reportFor(kFileNotFound, kSiteOpenSchedule) + kPrompt);
+    EXPECT_EQ(run.dos.console, reportAt("File not found", 0x0020) + kPrompt);
     EXPECT_EQ(run.dos.keyWaits, 1);
     EXPECT_EQ(run.dos.breakFlag, 1);
 }

@@ -145,13 +145,9 @@ TEST(LinuxRun, OnATerminalAFailureWaitsForAKey) {
     EXPECT_EQ(seen, report("File not found", "0020") + prompt);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the prompt did not wait";
-    // Ctrl-C is a key like any other while the prompt waits. A key that arrives before the
-    // keyboard is flushed is discarded, as it should be, so it is sent again until one counts.
-    std::string rest;
-    for (int attempt = 0; attempt < 5 && rest.empty(); ++attempt) {
-        ASSERT_EQ(write(terminal, "\x03", 1), 1);
-        rest = readUntil(terminal, "\r\n", 1000ms);
-    }
+    // Ctrl-C is a key like any other while the prompt waits; one key ends it.
+    ASSERT_EQ(write(terminal, "\x03", 1), 1);
+    std::string rest = readUntil(terminal, "\r\n", 5000ms);
     EXPECT_EQ(rest, "\r\n");
     EXPECT_EQ(waitFor(pid), 255);
     close(terminal);

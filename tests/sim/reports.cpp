@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "fail/failure.h"
 
 namespace zentor::sim {
 
@@ -13,7 +12,7 @@ std::string reportFor(const std::string& text, uint16_t segment, uint16_t offset
     return "\r\n" + text + " in module ZENTOR   at address " + location + "\r\n";
 }
 
-std::string reportFor(uint16_t error, uint16_t offset) { return reportFor(errorText(error), 0, offset); }
+std::string reportAt(const std::string& text, uint16_t offset) { return reportFor(text, 0, offset); }
 
 const char kPrompt[] = "\r\nHit any key to return to system\r\n";
 

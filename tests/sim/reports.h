@@ -7,7 +7,8 @@
 namespace zentor::sim {
 
 std::string reportFor(const std::string& text, uint16_t segment, uint16_t offset);
-std::string reportFor(uint16_t error, uint16_t offset);  // at a fixed-location call site
+// At a call site of fixed location, whose segment is 0000.
+std::string reportAt(const std::string& text, uint16_t offset);
 extern const char kPrompt[];
 
 }  // namespace zentor::sim

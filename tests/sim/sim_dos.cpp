@@ -423,7 +423,7 @@ void SimDos::consoleOutput(uint8_t character) {
 }
 
 uint8_t SimDos::flushKeyboard(uint8_t thenFunction) {
-    record(SimOp::FlushKeyboard);
+    record(SimOp::FlushKeyboard, {}, static_cast<uint16_t>(console.size()), thenFunction);
     typedAhead.clear();
     if (thenFunction != 0x07) return 0;
     ++keyWaits;

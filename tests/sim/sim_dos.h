@@ -24,8 +24,8 @@ struct SimExit {
 struct SimCall {
     SimOp op;
     std::string path;  // the path or pattern a file service was given
-    uint16_t handle = 0;
-    uint16_t count = 0;  // bytes asked for, for reads and writes
+    uint16_t handle = 0;  // for the keyboard: how many bytes the console held then
+    uint16_t count = 0;   // bytes asked for, for reads and writes; the keyboard function after a flush
 };
 
 // How a sharing violation with another process is reported: as a failed call, or through the
