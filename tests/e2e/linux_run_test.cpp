@@ -102,6 +102,20 @@ TEST(LinuxRun, FilesHeldByAnotherProcessAreSharingViolations) {
     }
 }
 
+TEST(LinuxRun, ASwapFileThatIsALinkToTheSettingsIsNeverWritten) {
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        Example example;
+        fs::path swap = example.directory.path / "ZENTOR.SWP";
+        if (symbolic) fs::create_symlink("HALYX.INI", swap);
+        else fs::create_hard_link(example.directory.path / "HALYX.INI", swap);
+        Outcome outcome = runZentor(example.at0715());
+        EXPECT_EQ(outcome.status, 255);
+        EXPECT_EQ(outcome.out, report("Permission denied", "0050"));
+        EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kSettings);
+    }
+}
+
 TEST(LinuxRun, TheInterruptKeyChangesNothing) {
     TempDirectory directory;
     writeFile(directory.path / "ZENTOR.INI", kSchedule);
