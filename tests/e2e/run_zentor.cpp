@@ -49,13 +49,21 @@ std::vector<std::string> environmentFor(const Launch& launch) {
     std::vector<std::string> variables = environmentFor(launch);
     variables.push_back("FAKETIME=@2026-12-23 " + launch.clock);
     variables.push_back(std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME);
+    // A sanitized zentor would refuse to start with a library loaded before its own run-time.
+    variables.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::vector<const char*> argv = {ZENTOR_BINARY};
+    // Under memcheck on request: any error or leak is then an exit status and words on
+    // standard error, both of which the tests check.
+    std::vector<const char*> argv;
+    if (getenv("ZENTOR_E2E_VALGRIND"))
+        argv = {ZENTOR_VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
+                "--errors-for-leak-kinds=definite,indirect,possible"};
+    argv.push_back(ZENTOR_BINARY);
     for (const auto& argument : launch.arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    execve(ZENTOR_BINARY, const_cast<char**>(argv.data()), envp.data());
+    execve(argv[0], const_cast<char**>(argv.data()), envp.data());
     _exit(121);
 }
 
