@@ -78,6 +78,22 @@ void LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
     handles_[static_cast<size_t>(fd)] = OpenFile{true, writing, false, st.st_dev, st.st_ino};
 }
 
+// Two runs in one directory would interleave their deletes and renames: one could delete the
+// settings another had just put in place, and then find no swap file to rename. So a run holds
+// its directory from its first file service to its exit, and a second run is refused there,
+// as a sharing violation.
+bool LinuxPlatform::claimDrive() {
+    if (driveLock_ >= 0) return true;
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;  // then the file service itself will say what is wrong
+    if (lockFor(fd, true)) {
+        close(fd);
+        return false;
+    }
+    driveLock_ = fd;
+    return true;
+}
+
 void LinuxPlatform::markDirty(int fd) {
     if (static_cast<size_t>(fd) < handles_.size()) handles_[static_cast<size_t>(fd)].dirty = true;
 }
@@ -91,6 +107,7 @@ bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
 }
 
 DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
+    if (!claimDrive()) return sharingViolation();
     std::string path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     bool writing = access != dos::kReadAccess;
@@ -112,6 +129,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
 }
 
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
+    if (!claimDrive()) return sharingViolation();
     std::string path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     struct stat before;
@@ -193,6 +211,7 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
 }
 
 DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
+    if (!claimDrive()) return sharingViolation();
     std::string path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     struct stat st;
@@ -217,6 +236,7 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
 }
 
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
+    if (!claimDrive()) return sharingViolation();
     std::string from;
     std::string to;
     if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);

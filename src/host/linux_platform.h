@@ -59,9 +59,11 @@ private:
     DosAnswer fillTransferArea();
     void noteHandle(int fd, bool writing, const struct stat& st);
     bool openHere(const struct stat& st, bool writing) const;
+    bool claimDrive();
     void markDirty(int fd);
 
     uint16_t lastExtended_ = 0;
+    int driveLock_ = -1;  // the start directory, locked for the whole run
     struct OpenFile {
         bool open = false;
         bool writing = false;

@@ -37,6 +37,7 @@ DosAnswer LinuxPlatform::fillTransferArea() {
 }
 
 DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
+    if (!claimDrive()) return sharingViolation();
     std::string path;
     if (!hostPath(dosPattern, path)) return dosError(dos::kPathNotFound);
     size_t slash = path.rfind('/');

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Two runs in one directory, made to interleave at the worst place: run B is held, by a delay
+# strace puts into its call, just before it deletes HALYX.INI; run A starts meanwhile and is held
+# while it commits ZENTOR.SWP, after closing HALYX.INI. B's delete and rename would then fall
+# into A's rewrite, and A would delete the settings B had put in place. Whatever the runs say,
+# HALYX.INI must afterwards be there and be the rewrite.
+set -eu
+zentor=$1
+work=$2
+. "$(dirname "$0")/example_files.sh"
+
+rm -rf "$work"
+mkdir -p "$work/dir"
+exampleFiles "$work/dir"
+rewrittenSettings "$work/expected"
+
+# Where to hold B: its open of HALYX.INI for the delete, counted among all its openat calls.
+cp -r "$work/dir" "$work/baseline"
+(cd "$work/baseline" && strace -f -qq -o "$work/trace" "$zentor")
+deleteOpen=$(grep -o '^[0-9]* openat(.*' "$work/trace" | grep -n 'openat(AT_FDCWD, "HALYX.INI", O_RDWR' | cut -d: -f1)
+[ -n "$deleteOpen" ] || { echo "no open for the delete in the run"; exit 1; }
+
+cd "$work/dir"
+strace -f -qq -o /dev/null -e "inject=openat:delay_enter=400000:when=$deleteOpen" "$zentor" >"$work/b.out" 2>&1 &
+runB=$!
+sleep 0.15
+statusA=0
+strace -f -qq -o /dev/null -e inject=fsync:delay_enter=600000:when=1 "$zentor" >"$work/a.out" 2>&1 || statusA=$?
+statusB=0
+wait "$runB" || statusB=$?
+echo "run B ended $statusB, run A ended $statusA: $(tr -d '\r' <"$work/a.out")"
+ls -l "$work/dir"
+if cmp -s "$work/dir/HALYX.INI" "$work/expected"; then
+    echo "HALYX.INI is the rewrite"
+else
+    echo "FAIL: HALYX.INI is not the rewrite"
+    exit 1
+fi
