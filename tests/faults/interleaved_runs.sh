@@ -17,8 +17,12 @@ rewrittenSettings "$work/expected"
 # Where to hold B: its open of HALYX.INI for the delete, counted among all its openat calls.
 cp -r "$work/dir" "$work/baseline"
 (cd "$work/baseline" && strace -f -qq -o "$work/trace" "$zentor")
-deleteOpen=$(grep -o '^[0-9]* openat(.*' "$work/trace" | grep -n 'openat(AT_FDCWD, "HALYX.INI", O_RDWR' | cut -d: -f1)
-[ -n "$deleteOpen" ] || { echo "no open for the delete in the run"; exit 1; }
+deleteOpen=$(grep -E '^[0-9]+ +openat\(' "$work/trace" | grep -n 'openat(AT_FDCWD, "HALYX.INI", O_RDWR' | cut -d: -f1)
+if [ -z "$deleteOpen" ]; then
+    echo "no open for the delete in the run:"
+    cat "$work/trace"
+    exit 1
+fi
 
 cd "$work/dir"
 strace -f -qq -o /dev/null -e "inject=openat:delay_enter=400000:when=$deleteOpen" "$zentor" >"$work/b.out" 2>&1 &
