@@ -16,7 +16,7 @@ constexpr uint16_t kWriteChannel = 2;
 // Every operation of the run is called through here, so a failure inside it carries the
 // location of this call in the run sequence.
 template <class Operation>
-[[gnu::noinline, gnu::noclone]] void at(Runtime& rt, CallSite site, Operation operation) {
+ZENTOR_OWN_FRAME void at(Runtime& rt, CallSite site, Operation operation) {
     rt.location = FailureLocation{ZENTOR_CALLER_SEGMENT(kFixedSegment), ZENTOR_CALLER_OFFSET(site)};
     operation();
 }

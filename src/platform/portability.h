@@ -18,6 +18,13 @@ inline void spinOnce() { __asm__ volatile(""); }
 
 }  // namespace zentor
 
+// A function that keeps its own frame, so its return address is the caller's call site.
+#if defined(__clang__)
+#define ZENTOR_OWN_FRAME [[gnu::noinline]]
+#else
+#define ZENTOR_OWN_FRAME [[gnu::noinline, gnu::noclone]]
+#endif
+
 // The failure location of a call, taken inside a function that is never inlined. On DOS it is
 // the real return point: the segment the program was loaded at and the offset after the call.
 // Elsewhere each call site has a fixed location, so that a report reads the same in every build.

@@ -1,12 +1,11 @@
 // The simulated DOS: each service answers as DOS does, over the in-memory drives.
 #include "sim/sim_dos.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "host/dos_names.h"
+#include "sim/sim_problem.h"
 
 namespace zentor::sim {
 
@@ -30,7 +29,7 @@ void SimDos::putFile(const std::string& path, const std::string& bytes, uint8_t 
     SimPath where = parsePath(path, currentDriveLetter, drives);
     SimEntry* directory = directoryFor(where);
     if (!directory) {
-        ADD_FAILURE() << "no directory for " << path;
+        simProblem("no directory for " + path);
         return;
     }
     SimEntry* file = directory->find(where.leaf);
@@ -47,7 +46,7 @@ void SimDos::makeDirectory(const std::string& path) {
     SimPath where = parsePath(path, currentDriveLetter, drives);
     SimEntry* parent = directoryFor(where);
     if (!parent || parent->find(where.leaf)) {
-        ADD_FAILURE() << "cannot make directory " << path;
+        simProblem("cannot make directory " + path);
         return;
     }
     parent->entries.push_back(std::make_unique<SimEntry>());
@@ -324,7 +323,7 @@ DosAnswer SimDos::fillTransferArea() {
         SimEntry* entry = directory->find(search_->names[search_->next++]);
         if (!entry) continue;  // deleted since the search began
         if (!transferArea_) {
-            ADD_FAILURE() << "directory search without a transfer area";
+            simProblem("directory search without a transfer area");
             return fail(dos::kNoMoreFiles);
         }
         std::memset(transferArea_, 0, sizeof *transferArea_);
@@ -411,7 +410,7 @@ DosAnswer SimDos::deviceInformation(uint16_t handle) {
 
 uint16_t SimDos::extendedError() {
     record(SimOp::ExtendedError);
-    if (dosVersion.major < 3) ADD_FAILURE() << "function 59h called on DOS " << int{dosVersion.major};
+    if (dosVersion.major < 3) simProblem("function 59h called on DOS " + std::to_string(dosVersion.major));
     return lastExtended_;
 }
 
@@ -428,7 +427,7 @@ uint8_t SimDos::flushKeyboard(uint8_t thenFunction) {
     if (thenFunction != 0x07) return 0;
     ++keyWaits;
     if (keysToCome.empty()) {
-        ADD_FAILURE() << "the program waits for a key that never comes";
+        simProblem("the program waits for a key that never comes");
         return 0;
     }
     uint8_t key = keysToCome.front();

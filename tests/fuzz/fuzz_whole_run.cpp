@@ -1,0 +1,75 @@
+// Fuzz target: a whole run on the simulated DOS with an arbitrary clock reading, ZENTOR.INI and
+// HALYX.INI. The input is four clock bytes, two bytes of the schedule's length, the schedule,
+// and the settings file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "fuzz/reference.h"
+#include "sim/sim_run.h"
+
+using namespace zentor;
+
+namespace {
+
+constexpr size_t kLongestRewritten = (sim::kLinuxStringSpace - 4) / 2;  // the line and its copy
+
+struct Expected {
+    int status = 0;
+    std::string console;
+    bool settingsReplaced = false;
+    std::string settings;  // when replaced
+};
+
+Expected expectedRun(int hour, const std::string& schedule, const std::string& settings) {
+    std::vector<std::string> scheduleLines = fuzz::textLines(schedule);
+    size_t longLine = 0;
+    while (longLine < scheduleLines.size() && scheduleLines[longLine].size() < kMaxTextLength) ++longLine;
+    fuzz::Lookup entry =
+        fuzz::lookUp(std::vector<std::string>(scheduleLines.begin(), scheduleLines.begin() + longLine), hour);
+    if (entry.mismatch) return {255, fuzz::report("Type mismatch", 0x0030)};
+    if (!entry.found && longLine < scheduleLines.size()) return {255, fuzz::report("Illegal function call", 0x0030)};
+    if (!entry.found) return {};
+    Expected run{0, "", true, ""};
+    for (const std::string& line : fuzz::textLines(settings)) {
+        if (line.size() >= kMaxTextLength) return {255, fuzz::report("Illegal function call", 0x0061)};
+        if (line.size() > kLongestRewritten) return {255, fuzz::report("Out of string space", 0x0062)};
+        run.settings += fuzz::rewritten(line, entry.upper, entry.lower) + "\r\n";
+    }
+    return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 6) return 0;
+    ClockReading clock{static_cast<uint8_t>(data[0] % 24), static_cast<uint8_t>(data[1] % 60),
+                       static_cast<uint8_t>(data[2] % 60), static_cast<uint8_t>(data[3] % 100)};
+    size_t scheduleLength = std::min<size_t>(static_cast<size_t>(data[4] << 8 | data[5]), size - 6);
+    std::string schedule(reinterpret_cast<const char*>(data + 6), scheduleLength);
+    std::string settings(reinterpret_cast<const char*>(data + 6 + scheduleLength), size - 6 - scheduleLength);
+    // The hour of the time rounded to the nearest second.
+    int seconds = clock.hours * 3600 + clock.minutes * 60 + clock.seconds + (clock.hundredths >= 50 ? 1 : 0);
+    Expected expected = expectedRun(seconds / 3600 % 24, schedule, settings);
+
+    sim::SimRun run(sim::kLinuxStringSpace, 4);
+    run.dos.outputDeviceInfo = 0x0002;
+    run.dos.clock = clock;
+    run.dos.putFile("C:\\ZENTOR.INI", schedule);
+    run.dos.putFile("C:\\HALYX.INI", settings);
+    int status = run.runProgram();
+
+    FUZZ_CHECK(status == expected.status);
+    FUZZ_CHECK(run.dos.console == expected.console);
+    FUZZ_CHECK(run.dos.fileBytes("C:\\ZENTOR.INI") == schedule);
+    FUZZ_CHECK(run.dos.openHandles() == 0);
+    if (expected.settingsReplaced) {
+        FUZZ_CHECK(run.dos.fileBytes("C:\\HALYX.INI") == expected.settings);
+        FUZZ_CHECK(!run.dos.fileBytes("C:\\ZENTOR.SWP"));
+    } else {
+        // A failure, or no entry for the hour: the settings byte for byte as they were.
+        FUZZ_CHECK(run.dos.fileBytes("C:\\HALYX.INI") == settings);
+    }
+    return 0;
+}
