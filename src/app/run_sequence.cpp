@@ -39,6 +39,8 @@ void runSequence(Runtime& rt) {
     at(rt, kSiteOpenSettings, [&] { openChannel(rt, kSettingsFile, kReadChannel, ChannelMode::Input); });
     at(rt, kSiteOpenSwap, [&] { openChannel(rt, kSwapFile, kWriteChannel, ChannelMode::Output); });
     for (;;) {
+        // Most lines go straight from buffer to buffer; the steps below take every other.
+        if (rewriteBufferedLines(rt, kReadChannel, kWriteChannel)) continue;
         int16_t atEnd = 0;
         at(rt, kSiteAtEnd, [&] { atEnd = channelAtEnd(rt, kReadChannel); });
         if (atEnd) break;

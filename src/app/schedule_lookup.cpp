@@ -1,6 +1,7 @@
 // The schedule lookup: the first line of the schedule file whose hour field equals the hour.
 #include "app/hourly_schedule.h"
 #include "fail/runtime.h"
+#include "io/string_space.h"
 #include "io/channels.h"
 
 namespace zentor {

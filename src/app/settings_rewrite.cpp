@@ -2,6 +2,8 @@
 #include "app/settings_rewrite.h"
 
 #include "fail/runtime.h"
+#include "io/channels.h"
+#include "io/string_space.h"
 
 namespace zentor {
 namespace {
@@ -19,21 +21,17 @@ constexpr SettingKey kSettingKeys[] = {
     {"MINMAXFRAME=", false},
 };
 
-void upperCase(uint8_t* bytes, uint16_t length) {
-    for (uint16_t i = 0; i < length; ++i)
-        if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<uint8_t>(bytes[i] - 0x20);
-}
-
-bool beginsWith(Runtime& rt, Text line, const char* key) {
-    Text prefix = midText(rt, line, 0, kKeyLength);
-    bool same = textEquals(rt.strings, prefix, key, kKeyLength);
-    releaseText(rt.strings, prefix);
-    return same;
+// The line's first twelve bytes compared with the key where they stand. (Made as a text of its
+// own, that prefix would always find room: the line's copy has just given its own room back.)
+bool beginsWith(const StringSpace& space, Text line, const char* key) {
+    if (textLength(space, line) < kKeyLength) return false;
+    const uint8_t* bytes = textBytes(space, line);
+    return bytes[0] == static_cast<uint8_t>(key[0]) && sameBytes(bytes, key, kKeyLength);
 }
 
 Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
     Text digits = limitText(rt, limit);
-    uint8_t line[kKeyLength + 8];
+    uint8_t line[32];
     uint16_t digitCount = textLength(rt.strings, digits);
     copyBytes(line, key, kKeyLength);
     copyBytes(line + kKeyLength, textBytes(rt.strings, digits), digitCount);
@@ -43,34 +41,39 @@ Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
 
 }  // namespace
 
+uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to) {
+    const StringSpace& space = rt.strings;
+    return passBufferedLines(rt, from, to, [&space](uint8_t* room, const uint8_t* line, uint16_t length, uint16_t slack) {
+        if (!wouldHoldBoth(space, length, length)) return false;
+        copyUpperCaseWithSlack(room, line, length, slack);
+        // A setting line is left to the rewrite in full, which makes its replacement.
+        for (const SettingKey& row : kSettingKeys)
+            if (length >= kKeyLength && room[0] == static_cast<uint8_t>(row.key[0]) && sameBytes(room, row.key, kKeyLength))
+                return false;
+        return true;
+    });
+}
+
 Text limitText(Runtime& rt, ScheduleValue limit) {
-    // Written with a place for the sign, which a limit never needs, then trimmed of blanks.
-    uint8_t bytes[8];
-    uint16_t count = 0;
-    uint16_t tenths = static_cast<uint16_t>(limit.tenths < 0 ? -limit.tenths : limit.tenths);
-    bytes[count++] = limit.tenths < 0 ? '-' : ' ';
-    uint16_t whole = tenths / 10;
-    if (whole >= 10) bytes[count++] = static_cast<uint8_t>('0' + whole / 10);
-    if (whole || tenths % 10 == 0) bytes[count++] = static_cast<uint8_t>('0' + whole % 10);
-    if (tenths % 10) {
-        bytes[count++] = '.';
-        bytes[count++] = static_cast<uint8_t>('0' + tenths % 10);
-    }
-    Text withSign = makeText(rt, bytes, count);
+    // A limit is the value of one character: a whole number from 0 to 9. It is written with a
+    // place for the sign, which it never needs, and then trimmed of blanks.
+    uint8_t bytes[2] = {' ', static_cast<uint8_t>('0' + limit.tenths / 10)};
+    Text withSign = makeText(rt, bytes, sizeof bytes);
     uint16_t blanks = 0;
-    while (blanks < count && textBytes(rt.strings, withSign)[blanks] == ' ') ++blanks;
-    Text text = midText(rt, withSign, blanks, static_cast<uint16_t>(count - blanks));
+    while (blanks < sizeof bytes && textBytes(rt.strings, withSign)[blanks] == ' ') ++blanks;
+    Text text = midText(rt, withSign, blanks, static_cast<uint16_t>(sizeof bytes - blanks));
     releaseText(rt.strings, withSign);
     return text;
 }
 
 Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower) {
+    // The upper-cased copy is made beside the line, and then takes its place.
     uint16_t length = textLength(rt.strings, line);
-    Text current = midText(rt, line, 0, length);
-    upperCase(writableBytes(rt.strings, current), length);
+    Text current = newText(rt, length);
+    copyUpperCase(writableBytes(rt.strings, current), textBytes(rt.strings, line), length);
     releaseText(rt.strings, line);
     for (const SettingKey& row : kSettingKeys) {
-        if (!beginsWith(rt, current, row.key)) continue;
+        if (!beginsWith(rt.strings, current, row.key)) continue;
         Text replaced = replacementLine(rt, row.key, row.upperLimit ? upper : lower);
         releaseText(rt.strings, current);
         current = replaced;

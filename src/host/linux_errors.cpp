@@ -1,7 +1,9 @@
 // Linux errno values as DOS answers: error codes, sharing violations and device-level failures.
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "host/linux_platform.h"
 
@@ -61,9 +63,9 @@ const ErrnoRow kErrnoRows[] = {
     {EMEDIUMTYPE, HostCall::Any, Kind::Critical, dos::kUnknownMedia},
 };
 
-bool isDirectory(const std::string& path) {
+bool isDirectory(const char* path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -85,10 +87,10 @@ DosAnswer LinuxPlatform::sharingViolation() { return dosError(dos::kAccessDenied
 
 DosAnswer LinuxPlatform::failure(int error, HostCall during, const char* hostPathName) {
     // A missing file is "path not found" when it is the directory above it that is missing.
-    if (error == ENOENT && hostPathName && during != HostCall::Create) {
-        std::string parent(hostPathName);
-        size_t slash = parent.rfind('/');
-        if (slash != std::string::npos && !isDirectory(parent.substr(0, slash))) return dosError(dos::kPathNotFound);
+    if (error == ENOENT && hostPathName && during != HostCall::Create && strchr(hostPathName, '/')) {
+        HostPath path;
+        snprintf(path.text, sizeof path.text, "%s", hostPathName);
+        if (!isDirectory(directoryOf(path).text)) return dosError(dos::kPathNotFound);
     }
     for (const ErrnoRow& row : kErrnoRows) {
         if (row.error != error || (row.during != HostCall::Any && row.during != during)) continue;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "host/linux_platform.h"
 
@@ -17,14 +19,11 @@ constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 // DOS's read-only attribute: no write permission for anyone, which holds even for root.
 bool readOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & kAnyWrite); }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
+constexpr size_t kReadAhead = 64 * 1024;
 
 // A delete or rename is only on the disk once the directory that records it is.
-int commitDirectory(const std::string& path) {
-    int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int commitDirectory(const HostPath& path) {
+    int fd = open(directoryOf(path).text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     close(fd);
@@ -49,33 +48,39 @@ auto retried(Call call) {
 
 // For file systems that cannot rename without replacing: a second link and the old name removed,
 // or, where there are no links, a rename after making sure the new name is free.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (link(from.c_str(), to.c_str()) == 0) {
+int renameWithoutReplacing(const HostPath& from, const HostPath& to) {
+    if (link(from.text, to.text) == 0) {
         // The file has its new name; an old name left behind is only a stale swap file.
-        unlink(from.c_str());
+        unlink(from.text);
         return 0;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (lstat(to.text, &st) == 0) return EEXIST;
+    return rename(from.text, to.text) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-bool hostPath(const char* dosPath, std::string& path) {
-    if ((dosPath[0] != 'C' && dosPath[0] != 'c') || dosPath[1] != ':') return false;
-    const char* rest = dosPath + 2;
-    while (*rest == '\\' || *rest == '/') ++rest;
-    path.clear();
-    for (; *rest; ++rest) path += *rest == '\\' ? '/' : *rest;
-    if (path.empty()) path.assign(1, '.');
+// False, with the descriptor closed, when there are more files open than DOS ever had handles.
+bool LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
+    if (fd >= kHandles) {
+        close(fd);
+        return false;
+    }
+    OpenFile& file = handles_[fd];
+    file = OpenFile{};
+    file.open = true;
+    file.writing = writing;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
     return true;
 }
 
-void LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
-    if (static_cast<size_t>(fd) >= handles_.size()) handles_.resize(static_cast<size_t>(fd) + 1);
-    handles_[static_cast<size_t>(fd)] = OpenFile{true, writing, false, st.st_dev, st.st_ino};
+void LinuxPlatform::forget(int fd) {
+    if (fd >= kHandles) return;
+    free(handles_[fd].ahead);
+    handles_[fd] = OpenFile{};
 }
 
 // Two runs in one directory would interleave their deletes and renames: one could delete the
@@ -95,7 +100,7 @@ bool LinuxPlatform::claimDrive() {
 }
 
 void LinuxPlatform::markDirty(int fd) {
-    if (static_cast<size_t>(fd) < handles_.size()) handles_[static_cast<size_t>(fd)].dirty = true;
+    if (fd < kHandles) handles_[fd].dirty = true;
 }
 
 // A link, hard or symbolic, gives one file two names, which DOS never does: opened under both,
@@ -108,11 +113,11 @@ bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
 
 DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     if (!claimDrive()) return sharingViolation();
-    std::string path;
+    HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     bool writing = access != dos::kReadAccess;
-    int fd = retried([&] { return open(path.c_str(), (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) return failure(errno, HostCall::Open, path.c_str());
+    int fd = retried([&] { return open(path.text, (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) return failure(errno, HostCall::Open, path.text);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (writing && readOnly(st))) {
         close(fd);
@@ -122,7 +127,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
         close(fd);
         return sharingViolation();
     }
-    noteHandle(fd, writing, st);
+    if (!noteHandle(fd, writing, st)) return dosError(dos::kTooManyOpenFiles);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(fd);
     return answer;
@@ -130,14 +135,14 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
 
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
     if (!claimDrive()) return sharingViolation();
-    std::string path;
+    HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     struct stat before;
-    bool existed = stat(path.c_str(), &before) == 0;
+    bool existed = stat(path.text, &before) == 0;
     if (existed && (S_ISDIR(before.st_mode) || readOnly(before))) return dosError(dos::kAccessDenied);
     mode_t mode = (attributes & dos::kReadOnly) ? 0444 : 0666;
-    int fd = retried([&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, mode); });
-    if (fd < 0) return failure(errno, HostCall::Create, path.c_str());
+    int fd = retried([&] { return open(path.text, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, mode); });
+    if (fd < 0) return failure(errno, HostCall::Create, path.text);
     // Locked before it is emptied, so that a file another run is writing is never cut.
     struct stat st;
     if (fstat(fd, &st) != 0 || openHere(st, true) || lockFor(fd, true)) {
@@ -149,17 +154,37 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
         close(fd);
         return failure(error, HostCall::Create);
     }
-    noteHandle(fd, true, st);
+    if (!noteHandle(fd, true, st)) return dosError(dos::kTooManyOpenFiles);
     if (existed && before.st_size > 0) markDirty(fd);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(fd);
     return answer;
 }
 
+// A file is read ahead in large blocks: the program takes 512 bytes at a time, and a call to the
+// system costs more than that many bytes.
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
+    DosAnswer answer;
+    OpenFile* file = handle < kHandles && handles_[handle].open && !handles_[handle].writing ? &handles_[handle] : nullptr;
+    if (file && file->aheadTaken == file->aheadCount) {
+        if (!file->ahead) file->ahead = static_cast<uint8_t*>(malloc(kReadAhead));
+        if (file->ahead) {
+            ssize_t got = retried([&] { return read(handle, file->ahead, kReadAhead); });
+            if (got < 0) return failure(errno, HostCall::Read);
+            file->aheadCount = static_cast<uint32_t>(got);
+            file->aheadTaken = 0;
+        }
+    }
+    if (file && file->ahead) {
+        uint32_t left = file->aheadCount - file->aheadTaken;
+        uint16_t taken = static_cast<uint16_t>(count < left ? count : left);
+        memcpy(buffer, file->ahead + file->aheadTaken, taken);
+        file->aheadTaken += taken;
+        answer.value = taken;
+        return answer;
+    }
     ssize_t got = retried([&] { return read(handle, buffer, count); });
     if (got < 0) return failure(errno, HostCall::Read);
-    DosAnswer answer;
     answer.value = static_cast<uint16_t>(got);
     return answer;
 }
@@ -197,14 +222,11 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
     // As DOS writes a file's buffers and directory entry at its close, a file written through
     // the handle reaches the disk before the handle is given up.
     int commitError = 0;
-    if (handle < handles_.size() && handles_[handle].open) {
-        if (handles_[handle].dirty) {
-            struct stat st;
-            if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && fsync(handle) != 0 && errno != EINVAL)
-                commitError = errno;
-        }
-        handles_[handle] = OpenFile{};
+    if (handle < kHandles && handles_[handle].dirty) {
+        struct stat st;
+        if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && fsync(handle) != 0 && errno != EINVAL) commitError = errno;
     }
+    forget(handle);
     if (close(handle) != 0 && errno != EINTR) return failure(errno, HostCall::Close);
     if (commitError) return failure(commitError, HostCall::Commit);
     return DosAnswer{};
@@ -212,42 +234,42 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
 
 DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     if (!claimDrive()) return sharingViolation();
-    std::string path;
+    HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return failure(errno, HostCall::Delete, path.c_str());
+    if (stat(path.text, &st) != 0) return failure(errno, HostCall::Delete, path.text);
     if (S_ISDIR(st.st_mode) || readOnly(st)) return dosError(dos::kAccessDenied);
     // A file that another process holds open is not deleted under it, as DOS would refuse. The
     // file is opened for writing where that is allowed, since emulated locks may want it.
     int held = -1;
     if (S_ISREG(st.st_mode)) {
-        held = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (held < 0) held = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        held = open(path.text, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (held < 0) held = open(path.text, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (held >= 0 && lockFor(held, true)) {
             close(held);
             return sharingViolation();
         }
     }
-    int error = unlink(path.c_str()) == 0 ? 0 : errno;
+    int error = unlink(path.text) == 0 ? 0 : errno;
     if (held >= 0) close(held);
-    if (error) return failure(error, HostCall::Delete, path.c_str());
+    if (error) return failure(error, HostCall::Delete, path.text);
     if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }
 
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     if (!claimDrive()) return sharingViolation();
-    std::string from;
-    std::string to;
+    HostPath from;
+    HostPath to;
     if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return dosError(dos::kNotSameDevice);
     // DOS never replaces an existing file: it answers "access denied" instead.
-    int error = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    int error = renameat2(AT_FDCWD, from.text, AT_FDCWD, to.text, RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (error == EINVAL || error == ENOSYS) error = renameWithoutReplacing(from, to);
     // Missing while the file itself is there: the new name's directory is missing.
-    if (error == ENOENT && access(from.c_str(), F_OK) == 0) return dosError(dos::kPathNotFound);
+    if (error == ENOENT && access(from.text, F_OK) == 0) return dosError(dos::kPathNotFound);
     if (error == EEXIST) return dosError(dos::kAccessDenied);
-    if (error) return failure(error, HostCall::Rename, from.c_str());
+    if (error) return failure(error, HostCall::Rename, from.text);
     if (int commit = commitDirectory(to)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }

@@ -7,10 +7,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <stdint.h>
 
+#include "host/host_path.h"
 #include "platform/platform.h"
 
 namespace zentor {
@@ -57,31 +56,42 @@ private:
     DosAnswer sharingViolation();
     DosAnswer deviceFailure(uint8_t critical);
     DosAnswer fillTransferArea();
-    void noteHandle(int fd, bool writing, const struct stat& st);
+    bool noteHandle(int fd, bool writing, const struct stat& st);
     bool openHere(const struct stat& st, bool writing) const;
     bool claimDrive();
     void markDirty(int fd);
 
-    uint16_t lastExtended_ = 0;
-    int driveLock_ = -1;  // the start directory, locked for the whole run
+    // The files this run has open, by descriptor. A file read is read ahead in large blocks,
+    // which the program takes 512 bytes at a time.
     struct OpenFile {
         bool open = false;
         bool writing = false;
         bool dirty = false;  // written through this handle, so committed at its close
         dev_t device = 0;
         ino_t inode = 0;
+        uint8_t* ahead = nullptr;
+        uint32_t aheadCount = 0;
+        uint32_t aheadTaken = 0;
     };
-    std::vector<OpenFile> handles_;  // by descriptor
-    FindData* transferArea_ = nullptr;
-    std::string searchDirectory_;
-    std::vector<std::string> matches_;
-    size_t nextMatch_ = 0;
-    std::string environment_;
-    uint8_t breakFlag_ = 0;
-};
+    static constexpr int kHandles = 256;  // DOS never had this many; a descriptor above is refused
+    struct Match {
+        char name[13];
+    };
 
-// The path below the start directory that a DOS path names, or false when it names no file
-// on drive C:.
-bool hostPath(const char* dosPath, std::string& path);
+    uint16_t lastExtended_ = 0;
+    int driveLock_ = -1;  // the start directory, locked for the whole run
+    OpenFile handles_[kHandles];
+    FindData* transferArea_ = nullptr;
+    HostPath searchDirectory_ = {};
+    Match* matches_ = nullptr;
+    size_t matchCount_ = 0;
+    size_t matchRoom_ = 0;
+    size_t nextMatch_ = 0;
+    char* environment_ = nullptr;
+    uint8_t breakFlag_ = 0;
+
+    bool addMatch(const char* name);
+    void forget(int fd);
+};
 
 }  // namespace zentor

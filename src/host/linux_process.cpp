@@ -2,6 +2,8 @@
 // break setting, the interrupt key and the exit.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,11 +28,6 @@ LinuxPlatform::LinuxPlatform() {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     tzset();
-    for (char** variable = environ; *variable; ++variable) {
-        environment_ += *variable;
-        environment_ += '\0';
-    }
-    environment_ += '\0';
 }
 
 ClockReading LinuxPlatform::readClock() {
@@ -79,7 +76,22 @@ DosAnswer LinuxPlatform::resizeMemory(uint16_t paragraphs) {
     return answer;
 }
 
-const char* LinuxPlatform::environment() { return environment_.c_str(); }
+// The environment as DOS keeps it: each NAME=value and its zero byte, then one zero more.
+const char* LinuxPlatform::environment() {
+    if (environment_) return environment_;
+    size_t size = 1;
+    for (char** variable = environ; *variable; ++variable) size += strlen(*variable) + 1;
+    environment_ = static_cast<char*>(malloc(size));
+    if (!environment_) return "";
+    char* at = environment_;
+    for (char** variable = environ; *variable; ++variable) {
+        size_t length = strlen(*variable) + 1;
+        memcpy(at, *variable, length);
+        at += length;
+    }
+    *at = '\0';
+    return environment_;
+}
 
 void LinuxPlatform::exitProgram(uint8_t status) { _exit(status); }
 

@@ -2,8 +2,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
+#include <errno.h>
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "host/dos_names.h"
 #include "host/linux_platform.h"
@@ -12,25 +14,33 @@ namespace zentor {
 namespace {
 
 // Everything in a directory but its subdirectories is a file to DOS; a pipe counts as one.
-bool ordinaryFile(const std::string& path, struct stat& st) { return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode); }
-
-std::string joined(const std::string& directory, const std::string& name) {
-    return directory == "." ? name : directory + "/" + name;
-}
+bool ordinaryFile(const HostPath& path, struct stat& st) { return stat(path.text, &st) == 0 && !S_ISDIR(st.st_mode); }
 
 }  // namespace
 
 void LinuxPlatform::setTransferArea(FindData* area) { transferArea_ = area; }
 
+bool LinuxPlatform::addMatch(const char* name) {
+    if (matchCount_ == matchRoom_) {
+        size_t room = matchRoom_ ? 2 * matchRoom_ : 16;
+        Match* grown = static_cast<Match*>(realloc(matches_, room * sizeof(Match)));
+        if (!grown) return false;
+        matches_ = grown;
+        matchRoom_ = room;
+    }
+    snprintf(matches_[matchCount_++].name, sizeof(Match::name), "%s", name);
+    return true;
+}
+
 DosAnswer LinuxPlatform::fillTransferArea() {
-    while (nextMatch_ < matches_.size()) {
-        const std::string& name = matches_[nextMatch_++];
+    while (nextMatch_ < matchCount_) {
+        const char* name = matches_[nextMatch_++].name;
         struct stat st;
         if (!ordinaryFile(joined(searchDirectory_, name), st)) continue;  // gone since the search began
-        std::memset(transferArea_, 0, sizeof *transferArea_);
+        memset(transferArea_, 0, sizeof *transferArea_);
         transferArea_->attribute = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? dos::kArchive : dos::kReadOnly;
         transferArea_->size = static_cast<uint32_t>(st.st_size);
-        std::memcpy(transferArea_->name, name.c_str(), name.size() + 1);
+        memcpy(transferArea_->name, name, sizeof transferArea_->name);
         return DosAnswer{};
     }
     return dosError(dos::kNoMoreFiles);
@@ -38,27 +48,26 @@ DosAnswer LinuxPlatform::fillTransferArea() {
 
 DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
     if (!claimDrive()) return sharingViolation();
-    std::string path;
+    HostPath path;
     if (!hostPath(dosPattern, path)) return dosError(dos::kPathNotFound);
-    size_t slash = path.rfind('/');
-    searchDirectory_ = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
-    matches_.clear();
+    searchDirectory_ = directoryOf(path);
+    const char* pattern = lastComponent(path);
+    matchCount_ = 0;
     nextMatch_ = 0;
     if (!transferArea_) return dosError(dos::kNoMoreFiles);
-    if (!isDosPattern(pattern.c_str())) {
+    if (!isDosPattern(pattern)) {
         // One name: looked up, not searched for.
         struct stat st;
-        if (isDosName(pattern.c_str()) && ordinaryFile(path, st)) matches_.push_back(pattern);
+        if (isDosName(pattern) && ordinaryFile(path, st) && !addMatch(pattern)) return failure(ENOMEM, HostCall::Search);
         return fillTransferArea();
     }
-    DIR* directory = opendir(searchDirectory_.c_str());
+    DIR* directory = opendir(searchDirectory_.text);
     if (!directory) return failure(errno == ENOENT ? ENOTDIR : errno, HostCall::Search);
-    while (struct dirent* entry = readdir(directory)) {
-        if (isDosName(entry->d_name) && matchesDosPattern(entry->d_name, pattern.c_str()))
-            matches_.push_back(entry->d_name);
-    }
+    bool complete = true;
+    while (struct dirent* entry = readdir(directory))
+        if (isDosName(entry->d_name) && matchesDosPattern(entry->d_name, pattern)) complete = complete && addMatch(entry->d_name);
     closedir(directory);
+    if (!complete) return failure(ENOMEM, HostCall::Search);
     return fillTransferArea();
 }
 

@@ -11,11 +11,11 @@ constexpr uint16_t kRecords = 255;  // a record for every channel number
 uint8_t stringStore[kStringSpace];
 zentor::ChannelRecord records[kRecords];
 zentor::Runtime runtime;
+zentor::LinuxPlatform host;
 
 }  // namespace
 
 int main() {
-    static zentor::LinuxPlatform host;
     zentor::initRuntime(runtime, host, stringStore, kStringSpace, records, kRecords);
     return zentor::programEntry(runtime);
 }

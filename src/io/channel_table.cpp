@@ -19,10 +19,6 @@ void releaseRecord(ChannelTable& table, ChannelRecord* record) {
     table.freeRecords = record;
 }
 
-ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel) {
-    return channel < kChannelCount ? table.bound[channel] : nullptr;
-}
-
 void unbindChannel(ChannelTable& table, ChannelRecord* record) {
     table.bound[record->number] = nullptr;
     releaseRecord(table, record);

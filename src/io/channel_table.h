@@ -11,6 +11,10 @@ constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before 
 
 enum class ChannelMode : uint8_t { Input, Output };
 
+// The bytes that end or change a line of a text file.
+enum TextByte : uint8_t { kNul = 0x00, kLf = 0x0A, kCr = 0x0D, kCtrlZ = 0x1A };
+constexpr uint16_t kPieceSize = 255;  // lines are gathered in pieces of this size
+
 struct ChannelRecord {
     ChannelRecord* nextFree;
     uint8_t number;
@@ -35,7 +39,9 @@ ChannelRecord* takeRecord(ChannelTable& table);
 void releaseRecord(ChannelTable& table, ChannelRecord* record);
 
 // The record bound to a channel number, or none (also for 0 and numbers above 255).
-ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel);
+inline ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel) {
+    return channel < kChannelCount ? table.bound[channel] : nullptr;
+}
 
 // Frees the channel number and gives its record back.
 void unbindChannel(ChannelTable& table, ChannelRecord* record);

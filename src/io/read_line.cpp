@@ -1,6 +1,7 @@
 // The read side of a channel: bytes handed out of the 512-byte buffer, the end test and lines.
 #include "fail/failure.h"
 #include "fail/runtime.h"
+#include "io/string_space.h"
 #include "io/channels.h"
 #include "io/device_failure.h"
 
@@ -8,11 +9,6 @@ namespace zentor {
 namespace {
 
 constexpr int kEnd = -1;
-constexpr uint8_t kNul = 0x00;
-constexpr uint8_t kLf = 0x0A;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kCtrlZ = 0x1A;
-constexpr uint16_t kPieceSize = 255;
 constexpr uint16_t kLongestLine = kMaxTextLength - 1;
 
 void refill(Runtime& rt, ChannelRecord& record) {
@@ -44,17 +40,39 @@ int takeByte(Runtime& rt, ChannelRecord& record) {
 // Only the byte just handed out, which is still in the buffer, is ever given back.
 void giveBack(ChannelRecord& record) { --record.position; }
 
-Text joinPiece(Runtime& rt, Text line, const uint8_t* piece, uint16_t count) {
-    if (count == 0) return line;
-    if (uint32_t{textLength(rt.strings, line)} + count > kLongestLine) raiseError(rt, kIllegalFunctionCall);
-    Text joined = joinText(rt, line, piece, count);
-    releaseText(rt.strings, line);
-    return joined;
+// A line is gathered in pieces of up to 255 bytes, each joined to the line when it is full and a
+// further byte comes, so that the string space sees what it would see a byte at a time.
+struct Gathered {
+    Text line = kEmptyText;
+    uint8_t piece[kPieceSize];
+    uint16_t count = 0;
+};
+
+void joinPiece(Runtime& rt, Gathered& gathered) {
+    if (gathered.count == 0) return;
+    if (uint32_t{textLength(rt.strings, gathered.line)} + gathered.count > kLongestLine)
+        raiseError(rt, kIllegalFunctionCall);
+    Text joined = joinText(rt, gathered.line, gathered.piece, gathered.count);
+    releaseText(rt.strings, gathered.line);
+    gathered.line = joined;
+    gathered.count = 0;
+}
+
+void gather(Runtime& rt, Gathered& gathered, const uint8_t* bytes, uint16_t count) {
+    while (count) {
+        if (gathered.count == kPieceSize) joinPiece(rt, gathered);
+        uint16_t room = static_cast<uint16_t>(kPieceSize - gathered.count);
+        uint16_t taken = count < room ? count : room;
+        copyBytes(gathered.piece + gathered.count, bytes, taken);
+        gathered.count = static_cast<uint16_t>(gathered.count + taken);
+        bytes += taken;
+        count = static_cast<uint16_t>(count - taken);
+    }
 }
 
 }  // namespace
 
-int16_t channelAtEnd(Runtime& rt, uint16_t channel) {
+int16_t channelAtEndInFull(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kBadFileMode);
@@ -63,32 +81,50 @@ int16_t channelAtEnd(Runtime& rt, uint16_t channel) {
     return 0;
 }
 
-Text readLine(Runtime& rt, uint16_t channel) {
+Text readLineInFull(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kInputPastEndOfFile);
-    int byte = takeByte(rt, *record);
-    if (byte == kEnd) raiseError(rt, kInputPastEndOfFile);
+    if (takeByte(rt, *record) == kEnd) raiseError(rt, kInputPastEndOfFile);
+    giveBack(*record);
 
-    Text line = kEmptyText;
-    uint8_t piece[kPieceSize];
-    uint16_t count = 0;
+    // The bytes up to the next line byte are taken as they stand; the line byte decides.
+    Gathered gathered;
     bool afterLf = false;  // a CR right after an LF is data, not a line end
-    for (; byte != kEnd; byte = takeByte(rt, *record)) {
-        if (byte == kCr && !afterLf) {
-            int next = takeByte(rt, *record);
-            if (next != kEnd && next != kLf) giveBack(*record);
+    for (;;) {
+        if (record->position == record->count) {
+            refill(rt, *record);
+            if (!record->data) break;
+        }
+        const uint8_t* bytes = record->buffer + record->position;
+        uint16_t available = static_cast<uint16_t>(record->count - record->position);
+        uint16_t plain = findLineByte(bytes, available);
+        if (plain) {
+            gather(rt, gathered, bytes, plain);
+            afterLf = false;
+            record->position = static_cast<uint16_t>(record->position + plain);
+            if (plain == available) continue;
+        }
+        uint8_t byte = bytes[plain];
+        if (byte == kCtrlZ) {
+            // Left where it is, so the channel stays at its end however often it is asked.
+            record->data = false;
             break;
         }
+        ++record->position;
         if (byte == kNul) continue;
-        if (count == kPieceSize) {
-            line = joinPiece(rt, line, piece, count);
-            count = 0;
+        if (byte == kLf || afterLf) {
+            gather(rt, gathered, &byte, 1);
+            afterLf = byte == kLf;
+            continue;
         }
-        piece[count++] = static_cast<uint8_t>(byte);
-        afterLf = byte == kLf;
+        // The CR that ends the line; an LF right after it goes with it.
+        int next = takeByte(rt, *record);
+        if (next != kEnd && next != kLf) giveBack(*record);
+        break;
     }
-    return joinPiece(rt, line, piece, count);
+    joinPiece(rt, gathered);
+    return gathered.line;
 }
 
 }  // namespace zentor

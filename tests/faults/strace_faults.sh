@@ -73,9 +73,12 @@ while read -r name before count; do
     n=$((before + 1))
     last=$((before + count))
     while [ $n -le $last ]; do
-        for error in ENOSPC EIO EACCES EMFILE EROFS; do
-            runCase "-e inject=$name:error=$error:when=$n" "$name call $n failing with $error"
-        done
+        # The kernel's brk never fails with an error number (it answers the break it kept), so
+        # an error forced on it is one no program could meet.
+        [ "$name" = brk ] ||
+            for error in ENOSPC EIO EACCES EMFILE EROFS; do
+                runCase "-e inject=$name:error=$error:when=$n" "$name call $n failing with $error"
+            done
         runCase "-e inject=$name:signal=KILL:when=$n" "killed at $name call $n"
         n=$((n + 1))
     done

@@ -1,6 +1,8 @@
 // A core run on a fresh simulated DOS.
 #include "sim/sim_run.h"
 
+#include "io/string_space.h"
+
 #include "app/run_sequence.h"
 
 namespace zentor::sim {
@@ -30,10 +32,6 @@ std::string SimRun::bytesOf(Text text) const {
     return std::string(reinterpret_cast<const char*>(textBytes(rt.strings, text)), textLength(rt.strings, text));
 }
 
-size_t SimRun::liveTexts() const {
-    size_t live = 0;
-    for (const auto& slot : rt.strings.slots) live += slot.used;
-    return live;
-}
+size_t SimRun::liveTexts() const { return rt.strings.live; }
 
 }  // namespace zentor::sim
