@@ -21,14 +21,6 @@ bool readOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mo
 
 constexpr size_t kReadAhead = 64 * 1024;
 
-// A delete or rename is only on the disk once the directory that records it is.
-int commitDirectory(const HostPath& path) {
-    int fd = open(directoryOf(path).text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    close(fd);
-    return error;
-}
 
 // Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
 // alone. Only a lock another process holds refuses: where a file system has no such locks (or
@@ -62,6 +54,18 @@ int renameWithoutReplacing(const HostPath& from, const HostPath& to) {
 
 }  // namespace
 
+// A delete or rename is only on the disk once the directory that records it is. The start
+// directory is open already, held for the run.
+int LinuxPlatform::commitDirectory(const HostPath& path) {
+    HostPath directory = directoryOf(path);
+    bool start = strcmp(directory.text, ".") == 0 && driveLock_ >= 0;
+    int fd = start ? driveLock_ : open(directory.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    if (!start) close(fd);
+    return error;
+}
+
 // False, with the descriptor closed, when there are more files open than DOS ever had handles.
 bool LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
     if (fd >= kHandles) {
@@ -74,6 +78,7 @@ bool LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
     file.writing = writing;
     file.device = st.st_dev;
     file.inode = st.st_ino;
+    file.regular = S_ISREG(st.st_mode);
     return true;
 }
 
@@ -149,7 +154,7 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
         close(fd);
         return sharingViolation();
     }
-    if (ftruncate(fd, 0) != 0) {
+    if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
         int error = errno;
         close(fd);
         return failure(error, HostCall::Create);
@@ -192,10 +197,12 @@ DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t coun
 DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
     DosAnswer answer;
     if (count == 0) {
-        // A write of nothing cuts the file at its position; devices and pipes have no length.
+        // A write of nothing cuts the file at its position; devices and pipes have no length,
+        // and an empty file has nothing to cut.
         struct stat st;
+        if (handle < kHandles && handles_[handle].open && !handles_[handle].regular) return answer;
         if (fstat(handle, &st) != 0) return failure(errno, HostCall::Write);
-        if (!S_ISREG(st.st_mode)) return answer;
+        if (!S_ISREG(st.st_mode) || st.st_size == 0) return answer;
         off_t position = lseek(handle, 0, SEEK_CUR);
         if (position < 0 || ftruncate(handle, position) != 0) return failure(errno, HostCall::Write);
         markDirty(handle);
@@ -222,10 +229,8 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
     // As DOS writes a file's buffers and directory entry at its close, a file written through
     // the handle reaches the disk before the handle is given up.
     int commitError = 0;
-    if (handle < kHandles && handles_[handle].dirty) {
-        struct stat st;
-        if (fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && fsync(handle) != 0 && errno != EINVAL) commitError = errno;
-    }
+    if (handle < kHandles && handles_[handle].dirty && handles_[handle].regular && fsync(handle) != 0 && errno != EINVAL)
+        commitError = errno;
     forget(handle);
     if (close(handle) != 0 && errno != EINTR) return failure(errno, HostCall::Close);
     if (commitError) return failure(commitError, HostCall::Commit);

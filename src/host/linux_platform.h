@@ -59,6 +59,7 @@ private:
     bool noteHandle(int fd, bool writing, const struct stat& st);
     bool openHere(const struct stat& st, bool writing) const;
     bool claimDrive();
+    int commitDirectory(const HostPath& path);
     void markDirty(int fd);
 
     // The files this run has open, by descriptor. A file read is read ahead in large blocks,
@@ -67,6 +68,7 @@ private:
         bool open = false;
         bool writing = false;
         bool dirty = false;  // written through this handle, so committed at its close
+        bool regular = false;  // an ordinary file, which has a length to cut and data to commit
         dev_t device = 0;
         ino_t inode = 0;
         uint8_t* ahead = nullptr;

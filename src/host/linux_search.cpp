@@ -56,9 +56,8 @@ DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
     nextMatch_ = 0;
     if (!transferArea_) return dosError(dos::kNoMoreFiles);
     if (!isDosPattern(pattern)) {
-        // One name: looked up, not searched for.
-        struct stat st;
-        if (isDosName(pattern) && ordinaryFile(path, st) && !addMatch(pattern)) return failure(ENOMEM, HostCall::Search);
+        // One name: looked up, not searched for (filling the transfer area looks at it).
+        if (isDosName(pattern) && !addMatch(pattern)) return failure(ENOMEM, HostCall::Search);
         return fillTransferArea();
     }
     DIR* directory = opendir(searchDirectory_.text);

@@ -5,12 +5,17 @@ namespace zentor {
 
 void initChannelTable(ChannelTable& table, ChannelRecord* records, uint16_t recordCount) {
     table = ChannelTable{};
-    for (uint16_t i = recordCount; i > 0; --i) releaseRecord(table, &records[i - 1]);
+    table.unused = records;
+    table.end = records + recordCount;
 }
 
 ChannelRecord* takeRecord(ChannelTable& table) {
     ChannelRecord* record = table.freeRecords;
-    if (record) table.freeRecords = record->nextFree;
+    if (record) {
+        table.freeRecords = record->nextFree;
+    } else if (table.unused != table.end) {
+        record = table.unused++;
+    }
     return record;
 }
 

@@ -30,10 +30,13 @@ struct ChannelRecord {
 
 struct ChannelTable {
     ChannelRecord* bound[kChannelCount] = {};
-    ChannelRecord* freeRecords = nullptr;
+    ChannelRecord* freeRecords = nullptr;  // given back by closed channels
+    ChannelRecord* unused = nullptr;       // never handed out yet, up to `end`
+    ChannelRecord* end = nullptr;
 };
 
-// The records come from the caller's storage; a table with none left cannot open a file.
+// The records come from the caller's storage, taken as they are needed (so untouched storage
+// costs nothing); a table with none left cannot open a file.
 void initChannelTable(ChannelTable& table, ChannelRecord* records, uint16_t recordCount);
 ChannelRecord* takeRecord(ChannelTable& table);
 void releaseRecord(ChannelTable& table, ChannelRecord* record);
