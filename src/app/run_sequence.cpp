@@ -39,8 +39,11 @@ void runSequence(Runtime& rt) {
     at(rt, kSiteOpenSettings, [&] { openChannel(rt, kSettingsFile, kReadChannel, ChannelMode::Input); });
     at(rt, kSiteOpenSwap, [&] { openChannel(rt, kSwapFile, kWriteChannel, ChannelMode::Output); });
     for (;;) {
-        // Most lines go straight from buffer to buffer; the steps below take every other.
-        if (rewriteBufferedLines(rt, kReadChannel, kWriteChannel)) continue;
+        // Most lines go straight from buffer to buffer; the steps below take every other. What
+        // can fail there is a write-out, as it could in writeLine.
+        uint16_t passed = 0;
+        at(rt, kSiteWriteLine, [&] { passed = rewriteBufferedLines(rt, kReadChannel, kWriteChannel); });
+        if (passed) continue;
         int16_t atEnd = 0;
         at(rt, kSiteAtEnd, [&] { atEnd = channelAtEnd(rt, kReadChannel); });
         if (atEnd) break;

@@ -21,6 +21,17 @@ constexpr SettingKey kSettingKeys[] = {
     {"MINMAXFRAME=", false},
 };
 
+// Whether the line, once upper-cased, would begin with one of the keys.
+bool beginsWithKeyUpperCased(const uint8_t* line, uint16_t length) {
+    if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return false;
+    for (const SettingKey& row : kSettingKeys) {
+        uint16_t i = 1;
+        while (i < kKeyLength && upperCaseByte(line[i]) == static_cast<uint8_t>(row.key[i])) ++i;
+        if (i == kKeyLength) return true;
+    }
+    return false;
+}
+
 // The line's first twelve bytes compared with the key where they stand. (Made as a text of its
 // own, that prefix would always find room: the line's copy has just given its own room back.)
 bool beginsWith(const StringSpace& space, Text line, const char* key) {
@@ -44,15 +55,12 @@ Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
 
 uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to) {
     const StringSpace& space = rt.strings;
-    return passBufferedLines(rt, from, to, [&space](uint8_t* room, const uint8_t* line, uint16_t length, uint16_t slack) {
-        if (!wouldHoldBoth(space, length, length)) return false;
-        copyUpperCaseWithSlack(room, line, length, slack);
+    auto accept = [&space](const uint8_t* line, uint16_t length) {
         // A setting line is left to the rewrite in full, which makes its replacement.
-        for (const SettingKey& row : kSettingKeys)
-            if (length >= kKeyLength && room[0] == static_cast<uint8_t>(row.key[0]) && sameBytes(room, row.key, kKeyLength))
-                return false;
-        return true;
-    });
+        return wouldHoldBoth(space, length, length) && !beginsWithKeyUpperCased(line, length);
+    };
+    auto upperCased = [](uint8_t* to, const uint8_t* from, uint16_t count) { copyUpperCase(to, from, count); };
+    return passBufferedLines(rt, from, to, accept, upperCased);
 }
 
 Text limitText(Runtime& rt, ScheduleValue limit) {

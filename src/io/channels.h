@@ -7,6 +7,7 @@
 #include "io/channel_table.h"
 #include "io/string_space.h"
 #include "io/text.h"
+#include "io/write_out.h"
 #include "platform/portability.h"
 
 namespace zentor {
@@ -65,37 +66,42 @@ ZENTOR_LINE_PATH int bufferedLineLength(const uint8_t* bytes, uint16_t available
     return length;
 }
 
-// Moves lines from the input channel's buffer to the output channel's as long as each lies whole
-// in the one and fits with its line end in the other, so that no refill and no write-out is
-// needed. `place(to, from, length, slack)` writes the line into the output buffer (`slack`: how
-// far both buffers go on from there) and says whether it may go; the first line it refuses,
-// like the first that does not fit, stays for readLine. Gives how many lines went.
-template <class Place>
-uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Place place) {
+// Moves a run of whole lines from the input channel's buffer to the output channel, so that no
+// refill is needed. Each line of the run is ended by CR LF and no longer than one piece: read and
+// written again it would be its bytes and that same CR LF, so the run goes over as it stands,
+// through `transform(to, from, count)`, into the output buffer, which is written out whenever a
+// byte meets it full, as writeLine would (and may fail as writeLine would). `accept(line,
+// length)` says whether a line may go; the first line it refuses, like the first that is not
+// whole in the buffer, stays for readLine. Gives how many lines went.
+template <class Accept, class Transform>
+uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Accept accept, Transform transform) {
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
+    if (!in || !out || !in->data) return 0;
+    const uint16_t start = in->position;
+    const uint16_t count = in->count;
+    uint16_t at = start;
     uint16_t lines = 0;
-    if (!in || !out || !in->data) return lines;
-    // The positions are kept here while bytes are written, which could be anything to the compiler.
-    uint16_t inPosition = in->position;
-    uint16_t outPosition = out->position;
-    const uint16_t inCount = in->count;
-    for (;;) {
-        const uint8_t* line = in->buffer + inPosition;
-        int length = inPosition < inCount ? bufferedLineLength(line, static_cast<uint16_t>(inCount - inPosition)) : -1;
-        if (length < 0 || length + 2 > kBufferSize - outPosition) break;
-        uint8_t* room = out->buffer + outPosition;
-        uint16_t slack = static_cast<uint16_t>(kBufferSize - (outPosition > inPosition ? outPosition : inPosition));
-        if (!place(room, line, static_cast<uint16_t>(length), slack)) break;
-        room[length] = kCr;
-        room[length + 1] = kLf;
-        outPosition = static_cast<uint16_t>(outPosition + length + 2);
-        inPosition = static_cast<uint16_t>(inPosition + length + 1);
-        if (in->buffer[inPosition] == kLf) ++inPosition;
+    while (at < count) {
+        const uint8_t* line = in->buffer + at;
+        uint16_t available = static_cast<uint16_t>(count - at);
+        uint16_t length = findLineByte(line, available);
+        if (length + 1 >= available || length > kPieceSize || line[length] != kCr || line[length + 1] != kLf) break;
+        if (!accept(line, length)) break;
+        at = static_cast<uint16_t>(at + length + 2);
         ++lines;
     }
-    in->position = inPosition;
-    out->position = outPosition;
+    in->position = at;
+    const uint8_t* bytes = in->buffer + start;
+    for (uint16_t left = static_cast<uint16_t>(at - start); left;) {
+        if (out->position == kBufferSize) writeOut(rt, *out, false);
+        uint16_t room = static_cast<uint16_t>(kBufferSize - out->position);
+        uint16_t taken = left < room ? left : room;
+        transform(out->buffer + out->position, bytes, taken);
+        out->position = static_cast<uint16_t>(out->position + taken);
+        bytes += taken;
+        left = static_cast<uint16_t>(left - taken);
+    }
     return lines;
 }
 
