@@ -54,11 +54,10 @@ Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
 }  // namespace
 
 uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to) {
-    const StringSpace& space = rt.strings;
-    auto accept = [&space](const uint8_t* line, uint16_t length) {
-        // A setting line is left to the rewrite in full, which makes its replacement.
-        return wouldHoldBoth(space, length, length) && !beginsWithKeyUpperCased(line, length);
-    };
+    // With no text alive, the line and its copy fit when twice the longest line does.
+    if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return 0;
+    // A setting line is left to the rewrite in full, which makes its replacement.
+    auto accept = [](const uint8_t* line, uint16_t length) { return !beginsWithKeyUpperCased(line, length); };
     auto upperCased = [](uint8_t* to, const uint8_t* from, uint16_t count) { copyUpperCase(to, from, count); };
     return passBufferedLines(rt, from, to, accept, upperCased);
 }

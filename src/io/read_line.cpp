@@ -85,8 +85,12 @@ Text readLineInFull(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kInputPastEndOfFile);
-    if (takeByte(rt, *record) == kEnd) raiseError(rt, kInputPastEndOfFile);
-    giveBack(*record);
+    // A first byte there must be; when one waits in the buffer, it is not taken yet.
+    bool waiting = record->data && record->position < record->count && record->buffer[record->position] != kCtrlZ;
+    if (!waiting) {
+        if (takeByte(rt, *record) == kEnd) raiseError(rt, kInputPastEndOfFile);
+        giveBack(*record);
+    }
 
     // The bytes up to the next line byte are taken as they stand; the line byte decides.
     Gathered gathered;
