@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/run_sequence.h"
+#include "sim/reference.h"
 #include "sim/reports.h"
 #include "sim/sim_run.h"
 #include "sim/worked_example.h"
@@ -196,6 +197,41 @@ TEST(RunSequence, EachCallSiteReportsItsOwnLocation) {
         EXPECT_EQ(run.runProgram(), 255);
         EXPECT_EQ(run.dos.console, reportAt(row.text, row.offset));
     }
+}
+
+// Lines of every kind, so that runs of lines go from buffer to buffer and every other line takes
+// the steps in full, across many buffers: the file is rewritten as the rules say, and written
+// 512 bytes a system write, as a byte at a time would write it.
+TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWrites) {
+    std::string settings;
+    for (int i = 0; i < 1500; ++i) {
+        switch (i % 9) {
+        case 0: settings += "[Port" + std::to_string(i) + "]\r\n"; break;
+        case 1: settings += "maxmaxframe=" + std::to_string(i % 10) + " ; night\r\n"; break;
+        case 2: settings += "MinMaxFrame=\r\n"; break;
+        case 3: settings += std::string(200 + i % 120, 'k') + "\r\n"; break;  // some beyond one piece
+        case 4: settings += "lone cr\r"; break;
+        case 5: settings += "lf\ninside\r\n"; break;
+        case 6: settings += std::string("nul\0byte\r\n", 10); break;
+        default: settings += "Key" + std::to_string(i) + "=value_" + std::to_string(i * 7) + "\r\n";
+        }
+    }
+    std::string expected;
+    for (const std::string& line : reference::textLines(settings)) expected += reference::rewritten(line, 4, 1) + "\r\n";
+
+    SimRun run;
+    run.dos.clock = k0715;
+    run.dos.putFile("C:\\ZENTOR.INI", kSchedule);
+    run.dos.putFile("C:\\HALYX.INI", settings);
+    ASSERT_EQ(run.runProgram(), 0);
+    EXPECT_EQ(run.dos.fileBytes("C:\\HALYX.INI"), expected);
+    std::vector<uint16_t> writes;
+    for (const SimCall& call : run.dos.calls)
+        if (call.op == SimOp::Write) writes.push_back(call.count);
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes.front(), 0);  // the cut of the swap file
+    for (size_t i = 1; i + 1 < writes.size(); ++i) EXPECT_EQ(writes[i], 512) << "write " << i;
+    EXPECT_EQ(writes.back(), expected.size() % 512 ? expected.size() % 512 : 512);
 }
 
 TEST(RunSequence, AFailedRunPromptsOnTheConsole) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "fuzz/reference.h"
+#include "sim/reference.h"
 #include "io/channels.h"
 #include "sim/sim_run.h"
 
@@ -13,7 +13,7 @@ using namespace zentor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> expected = fuzz::textLines(bytes);
+    std::vector<std::string> expected = reference::textLines(bytes);
     // A line of 32,767 bytes or more is refused, and nothing after it is read.
     size_t longLine = 0;
     while (longLine < expected.size() && expected[longLine].size() < kMaxTextLength) ++longLine;

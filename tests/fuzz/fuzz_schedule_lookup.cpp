@@ -5,7 +5,7 @@
 
 #include "app/hourly_schedule.h"
 #include "fuzz/check.h"
-#include "fuzz/reference.h"
+#include "sim/reference.h"
 #include "io/channels.h"
 #include "sim/sim_run.h"
 
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string schedule(reinterpret_cast<const char*>(data + 1), size - 1);
 
     // The lookup reads lines only up to its answer; a line too long for a text ends it.
-    std::vector<std::string> lines = fuzz::textLines(schedule);
+    std::vector<std::string> lines = reference::textLines(schedule);
     size_t longLine = 0;
     while (longLine < lines.size() && lines[longLine].size() < kMaxTextLength) ++longLine;
-    fuzz::Lookup expected = fuzz::lookUp(std::vector<std::string>(lines.begin(), lines.begin() + longLine), hour);
+    reference::Lookup expected = reference::lookUp(std::vector<std::string>(lines.begin(), lines.begin() + longLine), hour);
     uint16_t expectedError = expected.mismatch ? kTypeMismatch
                              : (!expected.found && longLine < lines.size()) ? kIllegalFunctionCall
                                                                              : 0;

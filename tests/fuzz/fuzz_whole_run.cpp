@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "fuzz/reference.h"
+#include "sim/reference.h"
 #include "sim/sim_run.h"
 
 using namespace zentor;
@@ -23,19 +23,19 @@ struct Expected {
 };
 
 Expected expectedRun(int hour, const std::string& schedule, const std::string& settings) {
-    std::vector<std::string> scheduleLines = fuzz::textLines(schedule);
+    std::vector<std::string> scheduleLines = reference::textLines(schedule);
     size_t longLine = 0;
     while (longLine < scheduleLines.size() && scheduleLines[longLine].size() < kMaxTextLength) ++longLine;
-    fuzz::Lookup entry =
-        fuzz::lookUp(std::vector<std::string>(scheduleLines.begin(), scheduleLines.begin() + longLine), hour);
-    if (entry.mismatch) return {255, fuzz::report("Type mismatch", 0x0030)};
-    if (!entry.found && longLine < scheduleLines.size()) return {255, fuzz::report("Illegal function call", 0x0030)};
+    reference::Lookup entry =
+        reference::lookUp(std::vector<std::string>(scheduleLines.begin(), scheduleLines.begin() + longLine), hour);
+    if (entry.mismatch) return {255, reference::report("Type mismatch", 0x0030)};
+    if (!entry.found && longLine < scheduleLines.size()) return {255, reference::report("Illegal function call", 0x0030)};
     if (!entry.found) return {};
     Expected run{0, "", true, ""};
-    for (const std::string& line : fuzz::textLines(settings)) {
-        if (line.size() >= kMaxTextLength) return {255, fuzz::report("Illegal function call", 0x0061)};
-        if (line.size() > kLongestRewritten) return {255, fuzz::report("Out of string space", 0x0062)};
-        run.settings += fuzz::rewritten(line, entry.upper, entry.lower) + "\r\n";
+    for (const std::string& line : reference::textLines(settings)) {
+        if (line.size() >= kMaxTextLength) return {255, reference::report("Illegal function call", 0x0061)};
+        if (line.size() > kLongestRewritten) return {255, reference::report("Out of string space", 0x0062)};
+        run.settings += reference::rewritten(line, entry.upper, entry.lower) + "\r\n";
     }
     return run;
 }

@@ -1,5 +1,5 @@
-// A second, plain reading of the file rules, written apart from the core, for the fuzz targets
-// to hold the core's results against.
+// A second, plain reading of the file rules, written apart from the core, for tests and fuzz
+// targets to hold the core's results against.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zentor::fuzz {
+namespace zentor::reference {
 
 // The lines of a text file: CR or CR LF ends a line, NUL is dropped, Ctrl-Z ends the file.
 std::vector<std::string> textLines(const std::string& bytes);
@@ -30,4 +30,4 @@ std::string rewritten(const std::string& line, int upper, int lower);
 // The exact report of a failure at a call site of fixed location.
 std::string report(const std::string& text, uint16_t offset);
 
-}  // namespace zentor::fuzz
+}  // namespace zentor::reference

@@ -1,9 +1,9 @@
 // The file rules once more, byte by byte and without the channel table or the string space.
-#include "fuzz/reference.h"
+#include "sim/reference.h"
 
 #include <cstdio>
 
-namespace zentor::fuzz {
+namespace zentor::reference {
 
 std::vector<std::string> textLines(const std::string& bytes) {
     std::vector<std::string> lines;
@@ -87,4 +87,4 @@ std::string report(const std::string& text, uint16_t offset) {
     return "\r\n" + text + " in module ZENTOR   at address 0000:" + location + "\r\n";
 }
 
-}  // namespace zentor::fuzz
+}  // namespace zentor::reference
