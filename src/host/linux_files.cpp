@@ -258,6 +258,7 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     int error = unlink(path.text) == 0 ? 0 : errno;
     if (held >= 0) close(held);
     if (error) return failure(error, HostCall::Delete, path.text);
+    deleted_ = Deleted{true, path, st.st_mode, st.st_uid, st.st_gid};
     if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }
@@ -268,6 +269,17 @@ DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     HostPath to;
     if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return dosError(dos::kNotSameDevice);
+    // A file that takes the name of the one just deleted takes on what that one had, as editors
+    // of settings files do; an owner or group the user may not give is left as it is.
+    if (deleted_.known && strcmp(deleted_.path.text, to.text) == 0) {
+        // Giving the owner takes root; giving the group, being one of it. The mode comes last,
+        // since a change of owner clears the set-id bits.
+        if (chown(from.text, deleted_.owner, deleted_.group) != 0) {
+            int ignored = chown(from.text, static_cast<uid_t>(-1), deleted_.group);
+            (void)ignored;
+        }
+        chmod(from.text, deleted_.mode & 07777);
+    }
     // DOS never replaces an existing file: it answers "access denied" instead.
     int error = renameat2(AT_FDCWD, from.text, AT_FDCWD, to.text, RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (error == EINVAL || error == ENOSYS) error = renameWithoutReplacing(from, to);

@@ -80,8 +80,19 @@ private:
         char name[13];
     };
 
+    // What the last file deleted had, for a file that takes its name: so a replaced settings
+    // file keeps its permissions, and its owner and group where the user may give them.
+    struct Deleted {
+        bool known = false;
+        HostPath path;
+        mode_t mode = 0;
+        uid_t owner = 0;
+        gid_t group = 0;
+    };
+
     uint16_t lastExtended_ = 0;
     int driveLock_ = -1;  // the start directory, locked for the whole run
+    Deleted deleted_;
     OpenFile handles_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};

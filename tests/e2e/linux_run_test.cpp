@@ -116,6 +116,41 @@ TEST(LinuxRun, ASwapFileThatIsALinkToTheSettingsIsNeverWritten) {
     }
 }
 
+// As sed -i and other editors of settings files do, what the file had stays with its name.
+TEST(LinuxRun, TheReplacedSettingsFileKeepsItsModeAndOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    constexpr uid_t kNobody = 65534;
+    Example example;
+    fs::path settings = example.directory.path / "HALYX.INI";
+    ASSERT_EQ(chown(settings.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
+    ASSERT_EQ(runZentor(example.at0715()).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(readFile(settings), kRewritten);
+}
+
+TEST(LinuxRun, AUserWhoCannotKeepTheOwnerStillReplacesTheSettings) {
+    if (geteuid() != 0) GTEST_SKIP() << "running as another user takes root";
+    constexpr uid_t kNobody = 65534;
+    Example example;
+    fs::path settings = example.directory.path / "HALYX.INI";
+    ASSERT_EQ(chown(example.directory.path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(settings.c_str(), 0664), 0);  // root's file, which nobody may replace
+    Launch launch = example.at0715();
+    launch.user = kNobody;
+    Outcome outcome = runZentor(launch);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    struct stat st;
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(readFile(settings), kRewritten);
+}
+
 TEST(LinuxRun, TheInterruptKeyChangesNothing) {
     TempDirectory directory;
     writeFile(directory.path / "ZENTOR.INI", kSchedule);

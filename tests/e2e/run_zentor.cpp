@@ -40,6 +40,7 @@ std::vector<std::string> environmentFor(const Launch& launch) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
     }
+    if (launch.user && (setgid(*launch.user) != 0 || setuid(*launch.user) != 0)) _exit(122);
     if (launch.fileSizeLimit) {
         struct rlimit limit{static_cast<rlim_t>(*launch.fileSizeLimit), static_cast<rlim_t>(*launch.fileSizeLimit)};
         setrlimit(RLIMIT_FSIZE, &limit);

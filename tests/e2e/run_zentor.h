@@ -23,6 +23,7 @@ struct Launch {
     std::map<std::string, std::string> environment;  // added to a copy of this process's, NO87 removed
     std::optional<long> fileSizeLimit;                // bytes, as `ulimit -f` would set
     std::vector<std::string> arguments;               // given to zentor, which ignores them
+    std::optional<uid_t> user;                        // run as this user and its group (from root)
 };
 
 // Runs zentor with standard input from /dev/null and its output into pipes, to its end.
