@@ -79,21 +79,21 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Accept accep
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
     if (!in || !out || !in->data) return 0;
     const uint16_t start = in->position;
-    const uint16_t count = in->count;
-    uint16_t at = start;
+    const uint8_t* const first = in->buffer + start;
+    const uint8_t* const end = in->buffer + in->count;
+    const uint8_t* line = first;
     uint16_t lines = 0;
-    while (at < count) {
-        const uint8_t* line = in->buffer + at;
-        uint16_t available = static_cast<uint16_t>(count - at);
+    while (line < end) {
+        uint16_t available = static_cast<uint16_t>(end - line);
         uint16_t length = findLineByte(line, available);
-        if (length + 1 >= available || length > kPieceSize || line[length] != kCr || line[length + 1] != kLf) break;
-        if (!accept(line, length)) break;
-        at = static_cast<uint16_t>(at + length + 2);
+        const uint8_t* cr = line + length;
+        if (cr + 1 >= end || cr[0] != kCr || cr[1] != kLf || length > kPieceSize || !accept(line, length)) break;
+        line = cr + 2;
         ++lines;
     }
-    in->position = at;
-    const uint8_t* bytes = in->buffer + start;
-    for (uint16_t left = static_cast<uint16_t>(at - start); left;) {
+    in->position = static_cast<uint16_t>(line - in->buffer);
+    const uint8_t* bytes = first;
+    for (uint16_t left = static_cast<uint16_t>(line - first); left;) {
         if (out->position == kBufferSize) writeOut(rt, *out, false);
         uint16_t room = static_cast<uint16_t>(kBufferSize - out->position);
         uint16_t taken = left < room ? left : room;

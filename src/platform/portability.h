@@ -67,21 +67,22 @@ inline bool isLineByte(uint8_t c) { return c == 0x00 || c == 0x0A || c == 0x0D |
 // The index of the first line byte among the count bytes, or the count when there is none.
 // Sixteen bytes at a time where the processor has SSE2 (every x86-64), one at a time elsewhere.
 ZENTOR_LINE_PATH uint16_t findLineByte(const uint8_t* bytes, uint16_t count) {
-    uint16_t i = 0;
+    const uint8_t* at = bytes;
+    const uint8_t* const end = bytes + count;
 #if defined(__SSE2__)
     // Every line byte is below 20h: those are the candidates, few in text, each then looked at.
     const __m128i control = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= count; i = static_cast<uint16_t>(i + 16)) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    for (; end - at >= 16; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v)));
         for (; candidates; candidates &= candidates - 1) {
-            uint16_t at = static_cast<uint16_t>(i + __builtin_ctz(candidates));
-            if (isLineByte(bytes[at])) return at;
+            const uint8_t* candidate = at + __builtin_ctz(candidates);
+            if (isLineByte(*candidate)) return static_cast<uint16_t>(candidate - bytes);
         }
     }
 #endif
-    while (i < count && !isLineByte(bytes[i])) ++i;
-    return i;
+    while (at < end && !isLineByte(*at)) ++at;
+    return static_cast<uint16_t>(at - bytes);
 }
 
 // Copies count bytes with the letters a to z made A to Z, and every other byte as it is. With
@@ -112,9 +113,9 @@ inline void upperCase8(uint8_t* to, const uint8_t* from) {
 ZENTOR_LINE_PATH void copyUpperCase(uint8_t* to, const uint8_t* from, uint16_t count) {
 #if defined(__SSE2__)
     if (count >= 16) {
-        uint16_t i = 0;
-        for (; i + 16 <= count; i = static_cast<uint16_t>(i + 16)) upperCase16(to + i, from + i);
-        if (i < count) upperCase16(to + count - 16, from + count - 16);
+        const uint8_t* const last = from + count - 16;
+        for (; from < last; from += 16, to += 16) upperCase16(to, from);
+        upperCase16(to - (from - last), last);
         return;
     }
     if (count >= 8) {
