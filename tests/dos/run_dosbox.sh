@@ -4,13 +4,15 @@
 # from the failure location, which on DOS is the real address), and every file left behind.
 #
 # Scenarios that share a clock time share one DOSBox start; each runs in its own directory.
-# DOSBox's clock starts from the host's local time, which faketime sets. DOSBox takes about half
+# DOSBox's clock starts from the host's local time, which libfaketime sets (preloaded by hand:
+# the faketime wrapper's shared semaphore can be left behind by a killed run and refuse the next). DOSBox takes about half
 # a second to start, so clock times within a few seconds of an hour are left to Linux.
 set -eu
 com=$1
 scenarios=$2
 work=$3
 stringSpace=$4
+libfaketime=$5
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -83,7 +85,8 @@ runGroup() {
         done
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    timeout 120 faketime -f "@2026-12-23 $clock" dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+    FAKETIME="@2026-12-23 $clock" LD_PRELOAD="$libfaketime" \
+        timeout 120 dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
         >"$drive/dosbox.log" 2>&1 || fail "DOSBox at $clock did not finish"
     n=10
     for scenario in "$@"; do
