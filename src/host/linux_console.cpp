@@ -20,7 +20,6 @@ constexpr uint16_t kFileOnC = 0x0002;
 // them back first.
 struct termios savedTerminal;
 volatile sig_atomic_t terminalRaw = 0;
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 void restoreAndDie(int signal) {
     if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);

@@ -36,6 +36,9 @@ const ErrnoRow kErrnoRows[] = {
     {EDQUOT, HostCall::Close, Kind::Critical, dos::kWriteFault},
     // A file being created is missing by definition: it is a directory above it that is.
     {ENOENT, HostCall::Create, Kind::Error, dos::kPathNotFound},
+    // Files are never written through a symbolic link, which could name any file on the system.
+    {ELOOP, HostCall::OpenToWrite, Kind::Error, dos::kAccessDenied},
+    {ELOOP, HostCall::Create, Kind::Error, dos::kAccessDenied},
     {ENOENT, HostCall::Any, Kind::Error, dos::kFileNotFound},
     {ENOTDIR, HostCall::Any, Kind::Error, dos::kPathNotFound},
     {ENAMETOOLONG, HostCall::Any, Kind::Error, dos::kPathNotFound},

@@ -21,7 +21,6 @@ bool readOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mo
 
 constexpr size_t kReadAhead = 64 * 1024;
 
-
 // Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
 // alone. Only a lock another process holds refuses: where a file system has no such locks (or
 // only emulates them, wanting other access), files go unlocked, as on DOS without SHARE.
@@ -51,6 +50,27 @@ int renameWithoutReplacing(const HostPath& from, const HostPath& to) {
     if (lstat(to.text, &st) == 0) return EEXIST;
     return rename(from.text, to.text) == 0 ? 0 : errno;
 }
+
+// Gives the file about to take a deleted file's name what that file had, through a descriptor
+// opened without following links, so that a link put in the file's place changes no other file.
+// Giving the owner takes root; giving the group, being one of it; an owner or group the user may
+// not give is left as it is. The mode comes last, since a change of owner clears the set-id bits.
+void giveWhatWasDeleted(const char* path, mode_t mode, uid_t owner, gid_t group) {
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;  // the rename will say what is wrong with the file
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fchown(fd, owner, group) != 0) {
+            int ignored = fchown(fd, static_cast<uid_t>(-1), group);
+            (void)ignored;
+        }
+        int ignored = fchmod(fd, mode & 07777);
+        (void)ignored;
+    }
+    close(fd);
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 }  // namespace
 
@@ -108,6 +128,30 @@ void LinuxPlatform::markDirty(int fd) {
     if (fd < kHandles) handles_[fd].dirty = true;
 }
 
+// Remembers a file being read under its path, as it is now; a file read again is remembered anew.
+void LinuxPlatform::noteRead(const HostPath& path, const struct stat& st) {
+    ReadFile* slot = &readFiles_[0];
+    for (ReadFile& file : readFiles_) {
+        if (file.known && strcmp(file.path.text, path.text) == 0) {
+            slot = &file;
+            break;
+        }
+        if (!file.known && slot->known) slot = &file;
+    }
+    *slot = ReadFile{true, path, st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+}
+
+// True when the file at a path this run has read is no longer the one it read, or has been
+// written or changed since. A file never read here has nothing to compare.
+bool LinuxPlatform::changedSinceRead(const HostPath& path, const struct stat& st) const {
+    for (const ReadFile& file : readFiles_) {
+        if (!file.known || strcmp(file.path.text, path.text) != 0) continue;
+        return file.device != st.st_dev || file.inode != st.st_ino || file.size != st.st_size ||
+               !sameTime(file.changed, st.st_ctim);
+    }
+    return false;
+}
+
 // A link, hard or symbolic, gives one file two names, which DOS never does: opened under both,
 // one for writing, the writer would cut what the other reads.
 bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
@@ -121,8 +165,9 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     bool writing = access != dos::kReadAccess;
-    int fd = retried([&] { return open(path.text, (writing ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) return failure(errno, HostCall::Open, path.text);
+    int flags = writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
+    int fd = retried([&] { return open(path.text, flags | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) return failure(errno, writing ? HostCall::OpenToWrite : HostCall::Open, path.text);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (writing && readOnly(st))) {
         close(fd);
@@ -133,6 +178,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
         return sharingViolation();
     }
     if (!noteHandle(fd, writing, st)) return dosError(dos::kTooManyOpenFiles);
+    if (!writing) noteRead(path, st);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(fd);
     return answer;
@@ -145,8 +191,10 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     struct stat before;
     bool existed = stat(path.text, &before) == 0;
     if (existed && (S_ISDIR(before.st_mode) || readOnly(before))) return dosError(dos::kAccessDenied);
-    mode_t mode = (attributes & dos::kReadOnly) ? 0444 : 0666;
-    int fd = retried([&] { return open(path.text, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, mode); });
+    // Only the run's user may read a new file, since it is made to hold what the settings hold;
+    // the settings' own mode is given to it when it takes their name.
+    mode_t mode = (attributes & dos::kReadOnly) ? 0400 : 0600;
+    int fd = retried([&] { return open(path.text, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
     if (fd < 0) return failure(errno, HostCall::Create, path.text);
     // Locked before it is emptied, so that a file another run is writing is never cut.
     struct stat st;
@@ -229,6 +277,16 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
     // As DOS writes a file's buffers and directory entry at its close, a file written through
     // the handle reaches the disk before the handle is given up.
     int commitError = 0;
+    if (handle < kHandles && handles_[handle].open && !handles_[handle].writing) {
+        // What was read is remembered as the file is at its close, after this run's reading.
+        struct stat st;
+        if (fstat(handle, &st) == 0)
+            for (ReadFile& file : readFiles_)
+                if (file.known && file.device == st.st_dev && file.inode == st.st_ino) {
+                    file.size = st.st_size;
+                    file.changed = st.st_ctim;
+                }
+    }
     if (handle < kHandles && handles_[handle].dirty && handles_[handle].regular && fsync(handle) != 0 && errno != EINVAL)
         commitError = errno;
     forget(handle);
@@ -255,31 +313,44 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
             return sharingViolation();
         }
     }
+    // Under the lock, nobody else can save the file before it is gone; one saved between this
+    // run's reading and now is kept, and the run refused, as if it were still held.
+    struct stat now = st;
+    if (held >= 0 && fstat(held, &now) != 0) now = st;
+    if (changedSinceRead(path, now)) {
+        if (held >= 0) close(held);
+        return sharingViolation();
+    }
+    // From the delete until the rename that follows, the file is under no name but the swap
+    // file's, so a signal to end is held until then.
+    holdEndingSignals(true);
     int error = unlink(path.text) == 0 ? 0 : errno;
     if (held >= 0) close(held);
-    if (error) return failure(error, HostCall::Delete, path.text);
+    if (error) {
+        holdEndingSignals(false);
+        return failure(error, HostCall::Delete, path.text);
+    }
     deleted_ = Deleted{true, path, st.st_mode, st.st_uid, st.st_gid};
     if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }
 
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
+    DosAnswer answer = renameHeld(dosFrom, dosTo);
+    holdEndingSignals(false);
+    return answer;
+}
+
+DosAnswer LinuxPlatform::renameHeld(const char* dosFrom, const char* dosTo) {
     if (!claimDrive()) return sharingViolation();
     HostPath from;
     HostPath to;
     if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return dosError(dos::kNotSameDevice);
     // A file that takes the name of the one just deleted takes on what that one had, as editors
-    // of settings files do; an owner or group the user may not give is left as it is.
-    if (deleted_.known && strcmp(deleted_.path.text, to.text) == 0) {
-        // Giving the owner takes root; giving the group, being one of it. The mode comes last,
-        // since a change of owner clears the set-id bits.
-        if (chown(from.text, deleted_.owner, deleted_.group) != 0) {
-            int ignored = chown(from.text, static_cast<uid_t>(-1), deleted_.group);
-            (void)ignored;
-        }
-        chmod(from.text, deleted_.mode & 07777);
-    }
+    // of settings files do.
+    if (deleted_.known && strcmp(deleted_.path.text, to.text) == 0)
+        giveWhatWasDeleted(from.text, deleted_.mode, deleted_.owner, deleted_.group);
     // DOS never replaces an existing file: it answers "access denied" instead.
     int error = renameat2(AT_FDCWD, from.text, AT_FDCWD, to.text, RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (error == EINVAL || error == ENOSYS) error = renameWithoutReplacing(from, to);

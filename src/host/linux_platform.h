@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <signal.h>
 #include <stdint.h>
 
 #include "host/host_path.h"
@@ -16,7 +17,11 @@ namespace zentor {
 
 // The Linux calls whose failures the adapter answers, for the errno values whose meaning
 // depends on the call.
-enum class HostCall : uint8_t { Any, Open, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
+enum class HostCall : uint8_t { Any, Open, OpenToWrite, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
+
+// The signals that end a process unless it handles them: what a scheduler, a closed terminal or
+// Ctrl-\ sends.
+inline constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 class LinuxPlatform final : public Platform {
 public:
@@ -61,6 +66,10 @@ private:
     bool claimDrive();
     int commitDirectory(const HostPath& path);
     void markDirty(int fd);
+    void noteRead(const HostPath& path, const struct stat& st);
+    bool changedSinceRead(const HostPath& path, const struct stat& st) const;
+    void holdEndingSignals(bool hold);
+    DosAnswer renameHeld(const char* from, const char* to);
 
     // The files this run has open, by descriptor. A file read is read ahead in large blocks,
     // which the program takes 512 bytes at a time.
@@ -90,9 +99,23 @@ private:
         gid_t group = 0;
     };
 
+    // The files this run has read, as they were when it last had them open: a file that another
+    // program has saved since is not deleted, so that what it saved is not lost to a rewrite of
+    // what was there before.
+    struct ReadFile {
+        bool known = false;
+        HostPath path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec changed = {};
+    };
+    static constexpr int kReadFiles = 4;
+
     uint16_t lastExtended_ = 0;
     int driveLock_ = -1;  // the start directory, locked for the whole run
     Deleted deleted_;
+    ReadFile readFiles_[kReadFiles];
     OpenFile handles_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};
@@ -102,6 +125,8 @@ private:
     size_t nextMatch_ = 0;
     char* environment_ = nullptr;
     uint8_t breakFlag_ = 0;
+    bool holdingSignals_ = false;
+    sigset_t signalsBefore_ = {};
 
     bool addMatch(const char* name);
     void forget(int fd);

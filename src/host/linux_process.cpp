@@ -67,6 +67,21 @@ void LinuxPlatform::setBreakSetting(uint8_t on) { breakFlag_ = on; }
 // since every call reports its own.
 void LinuxPlatform::takeOverInterrupts() { signal(SIGINT, SIG_IGN); }
 
+// A signal held is delivered, and ends the process, once it is let through; the signals that
+// were held when the process began stay held.
+void LinuxPlatform::holdEndingSignals(bool hold) {
+    if (hold == holdingSignals_) return;
+    if (hold) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int signal : kEndingSignals) sigaddset(&ending, signal);
+        sigprocmask(SIG_BLOCK, &ending, &signalsBefore_);
+    } else {
+        sigprocmask(SIG_SETMASK, &signalsBefore_, nullptr);
+    }
+    holdingSignals_ = hold;
+}
+
 DosVersion LinuxPlatform::version() { return DosVersion{5, 0}; }
 
 DosAnswer LinuxPlatform::resizeMemory(uint16_t paragraphs) {

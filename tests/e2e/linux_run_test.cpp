@@ -58,7 +58,9 @@ TEST(LinuxRun, AReadOnlySettingsFileIsNotReplaced) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(readFile(settings), kSettings);
     EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0444));
+    // Left with what the settings hold, the swap file is the run's user's alone.
     EXPECT_EQ(readFile(example.directory.path / "ZENTOR.SWP"), kRewritten);
+    EXPECT_EQ(fs::status(example.directory.path / "ZENTOR.SWP").permissions(), fs::perms(0600));
 }
 
 TEST(LinuxRun, AFullDiskWhileTheSwapFileIsWrittenLeavesTheSettingsAlone) {
@@ -102,17 +104,41 @@ TEST(LinuxRun, FilesHeldByAnotherProcessAreSharingViolations) {
     }
 }
 
-TEST(LinuxRun, ASwapFileThatIsALinkToTheSettingsIsNeverWritten) {
-    for (bool symbolic : {true, false}) {
-        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+// A swap file put in place as a link is never written through: to the settings it would cut
+// what is being read; elsewhere it could name any file, such as one that only root may write.
+TEST(LinuxRun, ASwapFileThatIsALinkIsNeverWrittenThrough) {
+    struct Row {
+        const char* name;
+        bool symbolic;
+        const char* target;  // below the example directory; "../" leaves it
+        const char* report;
+    } rows[] = {
+        {"symbolic link to the settings", true, "HALYX.INI", "Path/File access error"},
+        {"hard link to the settings", false, "HALYX.INI", "Permission denied"},
+        {"symbolic link to a file elsewhere", true, "../precious", "Path/File access error"},
+        {"symbolic link to no file yet", true, "../made", "Path/File access error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         Example example;
-        fs::path swap = example.directory.path / "ZENTOR.SWP";
-        if (symbolic) fs::create_symlink("HALYX.INI", swap);
-        else fs::create_hard_link(example.directory.path / "HALYX.INI", swap);
-        Outcome outcome = runZentor(example.at0715());
+        fs::path outside = example.directory.path / "outside";
+        fs::create_directory(outside);
+        fs::rename(example.directory.path / "ZENTOR.INI", outside / "ZENTOR.INI");
+        fs::rename(example.directory.path / "HALYX.INI", outside / "HALYX.INI");
+        writeFile(example.directory.path / "precious", "precious\r\n");
+        fs::permissions(example.directory.path / "precious", fs::perms(0600));
+        fs::path swap = outside / "ZENTOR.SWP";
+        if (row.symbolic) fs::create_symlink(row.target, swap);
+        else fs::create_hard_link(outside / row.target, swap);
+        Launch launch = example.at0715();
+        launch.directory = outside;
+        Outcome outcome = runZentor(launch);
         EXPECT_EQ(outcome.status, 255);
-        EXPECT_EQ(outcome.out, report("Permission denied", "0050"));
-        EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kSettings);
+        EXPECT_EQ(outcome.out, report(row.report, "0050"));
+        EXPECT_EQ(readFile(outside / "HALYX.INI"), kSettings);
+        EXPECT_EQ(readFile(example.directory.path / "precious"), "precious\r\n");
+        EXPECT_EQ(fs::status(example.directory.path / "precious").permissions(), fs::perms(0600));
+        EXPECT_FALSE(fs::exists(example.directory.path / "made"));
     }
 }
 

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Starts many zentor runs at once on one directory, round after round, first alone and then while
 # an engine keeps saving HALYX.INI under its lock: every run ends with status 0, or with complete
-# reports and 255; after each round HALYX.INI is there, and it is exactly the expected rewrite
-# once any run has ended 0. (Runs at once refuse each other's files rather than wait, so in a
-# round all of them may fail; they say so, and the settings stay as they were.)
+# reports and 255; after each round alone HALYX.INI is there, and it is exactly the expected
+# rewrite once any run has ended 0. (Runs at once refuse each other's files rather than wait, so
+# in a round all of them may fail; they say so, and the settings stay as they were.) With the
+# engine, every save is different, and what the engine finds before each save is its last save
+# or the rewrite of it: no save is ever lost to a rewrite of what was there before it.
 set -eu
 zentor=$1
 work=$2
@@ -24,12 +26,40 @@ fail() {
 }
 
 # An engine that saves its settings as such a program would: it opens the file, waits for its
-# lock, and writes it anew. What it saves is the rewritten settings it was given.
+# lock (on the file that has the name, not one deleted while it waited), and writes it anew,
+# numbering each save. Between a delete and the rename that follows it finds no file, and makes
+# an empty one, which the rename then refuses to replace. What it found that was neither its
+# last save, nor the rewrite of it, nor empty, goes to $work/lost; at the stop its last save
+# and the rewrite of it go to $work/saved and $work/saved-rewritten.
 engine() {
-    while [ ! -e "$work/stop" ]; do
-        flock "$work/dir/HALYX.INI" sh -c 'cat "$1" >"$2"' sh "$expected" "$work/dir/HALYX.INI" 2>/dev/null || true
-        sleep 0.01
-    done
+    perl -e '
+        use Fcntl qw(:flock O_RDWR O_CREAT);
+        my ($work) = @ARGV;
+        my $file = "$work/dir/HALYX.INI";
+        sub slurp { open my $f, "<", $_[0] or die "$_[0]: $!"; binmode $f; local $/; <$f> }
+        sub spill { open my $f, ">", $_[0] or die "$_[0]: $!"; binmode $f; print $f $_[1]; close $f }
+        my ($original, $rewritten) = (slurp("$work/original"), slurp("$work/expected"));
+        my ($save, $rewrite) = ($original, $rewritten);
+        my $n = 0;
+        until (-e "$work/stop") {
+            sysopen(my $fh, $file, O_RDWR | O_CREAT) or die "$file: $!";
+            flock($fh, LOCK_EX) or die "flock: $!";
+            my @held = stat $fh;
+            my @named = stat $file;
+            if (!@named || $held[0] != $named[0] || $held[1] != $named[1]) { close $fh; next }
+            binmode $fh;
+            my $found = do { local $/; <$fh> } // "";
+            if ($found ne $save && $found ne $rewrite && $found ne "") {
+                open my $lost, ">>", "$work/lost" or die; print $lost "before save ", $n + 1, "\n"; close $lost;
+            }
+            $n++;
+            ($save, $rewrite) = ($original . "Saved=$n\r\n", $rewritten . "SAVED=$n\r\n");
+            seek $fh, 0, 0; truncate $fh, 0; print $fh $save; close $fh;
+            select undef, undef, undef, 0.01;
+        }
+        spill("$work/saved", $save);
+        spill("$work/saved-rewritten", $rewrite);
+    ' "$work"
 }
 
 round() {
@@ -77,7 +107,13 @@ for mode in alone with-engine; do
         touch "$work/stop"
         wait "$enginePid"
     fi
-    cmp -s "$work/dir/HALYX.INI" "$expected" || fail "$mode: HALYX.INI is not the rewrite at the end"
+    if [ "$mode" = with-engine ]; then
+        if [ -e "$work/lost" ]; then fail "$mode: saves were lost: $(tr '\n' ' ' <"$work/lost")"; fi
+        cmp -s "$work/dir/HALYX.INI" "$work/saved" || cmp -s "$work/dir/HALYX.INI" "$work/saved-rewritten" ||
+            fail "$mode: HALYX.INI is neither the engine's last save nor the rewrite of it at the end"
+    else
+        cmp -s "$work/dir/HALYX.INI" "$expected" || fail "$mode: HALYX.INI is not the rewrite at the end"
+    fi
     [ "${ended_0:-0}" -gt 0 ] || fail "$mode: no run ever rewrote"
     echo "$mode: ${ended_0:-0} runs rewrote, ${ended_255:-0} reported a failure"
     ended_0=0 ended_255=0

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes every system call of a rewriting run of the real zentor fail in turn, with each error that
-# matters, and separately kills it at each call; after every run checks what stays on disk:
-# HALYX.INI is the old file or the complete new one, or it is absent and ZENTOR.SWP is complete;
-# an exit status of 0 comes only with the new settings in place, and 255 only with reports.
+# matters, and separately kills it at each call and sends it SIGTERM at each call; after every run
+# checks what stays on disk: HALYX.INI is the old file or the complete new one, or it is absent
+# and ZENTOR.SWP is complete; an exit status of 0 comes only with the new settings in place, and
+# 255 only with reports. A run ended by SIGTERM, which it can hold, never leaves HALYX.INI absent.
 set -eu
 zentor=$1
 work=$2
@@ -50,6 +51,10 @@ runCase() {
         ;;
     255) onlyReports "$work/out" || fail "$2: status 255 without complete reports: $(od -c "$work/out" | head -3)" ;;
     137) case "$1" in *signal=KILL*) ;; *) fail "$2: killed" ;; esac ;;
+    143)
+        case "$1" in *signal=TERM*) ;; *) fail "$2: ended by SIGTERM" ;; esac
+        if [ ! -e "$dir/HALYX.INI" ]; then fail "$2: ended by SIGTERM with no HALYX.INI"; fi
+        ;;
     *) fail "$2: status $status" ;;
     esac
 }
@@ -80,11 +85,12 @@ while read -r name before count; do
                 runCase "-e inject=$name:error=$error:when=$n" "$name call $n failing with $error"
             done
         runCase "-e inject=$name:signal=KILL:when=$n" "killed at $name call $n"
+        runCase "-e inject=$name:signal=TERM:when=$n" "SIGTERM at $name call $n"
         n=$((n + 1))
     done
 done <<CALLS
 $calls
 CALLS
 
-echo "$runs runs: ${ended_0:-0} rewrote, ${ended_255:-0} reported a failure, ${ended_137:-0} were killed; $failures failures"
+echo "$runs runs: ${ended_0:-0} rewrote, ${ended_255:-0} reported a failure, ${ended_137:-0} were killed, ${ended_143:-0} ended by SIGTERM; $failures failures"
 [ "$failures" = 0 ]
