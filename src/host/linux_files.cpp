@@ -130,24 +130,24 @@ void LinuxPlatform::markDirty(int fd) {
 
 // Remembers a file being read under its path, as it is now; a file read again is remembered anew.
 void LinuxPlatform::noteRead(const HostPath& path, const struct stat& st) {
-    ReadFile* slot = &readFiles_[0];
-    for (ReadFile& file : readFiles_) {
+    SeenFile* slot = &readFiles_[0];
+    for (SeenFile& file : readFiles_) {
         if (file.known && strcmp(file.path.text, path.text) == 0) {
             slot = &file;
             break;
         }
         if (!file.known && slot->known) slot = &file;
     }
-    *slot = ReadFile{true, path, st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+    *slot = SeenFile{true, path, st};
 }
 
 // True when the file at a path this run has read is no longer the one it read, or has been
 // written or changed since. A file never read here has nothing to compare.
 bool LinuxPlatform::changedSinceRead(const HostPath& path, const struct stat& st) const {
-    for (const ReadFile& file : readFiles_) {
+    for (const SeenFile& file : readFiles_) {
         if (!file.known || strcmp(file.path.text, path.text) != 0) continue;
-        return file.device != st.st_dev || file.inode != st.st_ino || file.size != st.st_size ||
-               !sameTime(file.changed, st.st_ctim);
+        return file.st.st_dev != st.st_dev || file.st.st_ino != st.st_ino || file.st.st_size != st.st_size ||
+               !sameTime(file.st.st_ctim, st.st_ctim);
     }
     return false;
 }
@@ -281,11 +281,8 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
         // What was read is remembered as the file is at its close, after this run's reading.
         struct stat st;
         if (fstat(handle, &st) == 0)
-            for (ReadFile& file : readFiles_)
-                if (file.known && file.device == st.st_dev && file.inode == st.st_ino) {
-                    file.size = st.st_size;
-                    file.changed = st.st_ctim;
-                }
+            for (SeenFile& file : readFiles_)
+                if (file.known && file.st.st_dev == st.st_dev && file.st.st_ino == st.st_ino) file.st = st;
     }
     if (handle < kHandles && handles_[handle].dirty && handles_[handle].regular && fsync(handle) != 0 && errno != EINVAL)
         commitError = errno;
@@ -330,7 +327,7 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
         holdEndingSignals(false);
         return failure(error, HostCall::Delete, path.text);
     }
-    deleted_ = Deleted{true, path, st.st_mode, st.st_uid, st.st_gid};
+    deleted_ = SeenFile{true, path, st};
     if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }
@@ -350,7 +347,7 @@ DosAnswer LinuxPlatform::renameHeld(const char* dosFrom, const char* dosTo) {
     // A file that takes the name of the one just deleted takes on what that one had, as editors
     // of settings files do.
     if (deleted_.known && strcmp(deleted_.path.text, to.text) == 0)
-        giveWhatWasDeleted(from.text, deleted_.mode, deleted_.owner, deleted_.group);
+        giveWhatWasDeleted(from.text, deleted_.st.st_mode, deleted_.st.st_uid, deleted_.st.st_gid);
     // DOS never replaces an existing file: it answers "access denied" instead.
     int error = renameat2(AT_FDCWD, from.text, AT_FDCWD, to.text, RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (error == EINVAL || error == ENOSYS) error = renameWithoutReplacing(from, to);

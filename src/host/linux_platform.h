@@ -89,33 +89,22 @@ private:
         char name[13];
     };
 
-    // What the last file deleted had, for a file that takes its name: so a replaced settings
-    // file keeps its permissions, and its owner and group where the user may give them.
-    struct Deleted {
+    // A file as this run saw it under a path. The last file deleted is kept, for a file that
+    // takes its name: so a replaced settings file keeps its permissions, and its owner and group
+    // where the user may give them. The files read are kept as they were when this run last had
+    // them open: a file that another program has saved since is not deleted, so that what it
+    // saved is not lost to a rewrite of what was there before.
+    struct SeenFile {
         bool known = false;
         HostPath path;
-        mode_t mode = 0;
-        uid_t owner = 0;
-        gid_t group = 0;
-    };
-
-    // The files this run has read, as they were when it last had them open: a file that another
-    // program has saved since is not deleted, so that what it saved is not lost to a rewrite of
-    // what was there before.
-    struct ReadFile {
-        bool known = false;
-        HostPath path;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        struct timespec changed = {};
+        struct stat st = {};
     };
     static constexpr int kReadFiles = 4;
 
     uint16_t lastExtended_ = 0;
     int driveLock_ = -1;  // the start directory, locked for the whole run
-    Deleted deleted_;
-    ReadFile readFiles_[kReadFiles];
+    SeenFile deleted_;
+    SeenFile readFiles_[kReadFiles];
     OpenFile handles_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};
