@@ -2,6 +2,8 @@
 // near pointer is an offset that DOS reads through DS (and ES for the rename's new name).
 #include "dos/dos_platform.h"
 
+#include "platform/portability.h"
+
 extern "C" {
 // Written by the INT 24h handler; kNoCritical while no device-level failure is pending.
 volatile uint8_t zentorCriticalCode = zentor::dos::kNoCritical;
@@ -44,12 +46,6 @@ Registers int21(Registers r) {
 }
 
 uint16_t near(const void* pointer) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer)); }
-
-uint16_t programSegment() {
-    uint16_t segment;
-    __asm__ volatile("mov %%cs, %0" : "=r"(segment));
-    return segment;
-}
 
 constexpr uint8_t kInterruptKeyVector = 0x23;
 constexpr uint8_t kCriticalErrorVector = 0x24;
@@ -213,8 +209,8 @@ void DosPlatform::takeOverInterrupts() {
     savedCriticalError_ = vector(kCriticalErrorVector);
     DosVersion running = version();
     zentorCriticalAction = (running.major > 3 || (running.major == 3 && running.minor >= 10)) ? kFail : kIgnore;
-    setVector(kInterruptKeyVector, {near(reinterpret_cast<const void*>(&zentorInterruptKey)), programSegment()});
-    setVector(kCriticalErrorVector, {near(reinterpret_cast<const void*>(&zentorCriticalError)), programSegment()});
+    setVector(kInterruptKeyVector, {near(reinterpret_cast<const void*>(&zentorInterruptKey)), loadSegment()});
+    setVector(kCriticalErrorVector, {near(reinterpret_cast<const void*>(&zentorCriticalError)), loadSegment()});
     takenOver_ = true;
 }
 
@@ -229,7 +225,7 @@ DosAnswer DosPlatform::resizeMemory(uint16_t paragraphs) {
     uint8_t carry;
     __asm__ volatile("pushw %%es\n\tmov %[segment], %%es\n\tint $0x21\n\tsetc %[carry]\n\tpopw %%es"
                      : "+a"(ax), "+b"(bx), [carry] "=qm"(carry)
-                     : [segment] "r"(programSegment())
+                     : [segment] "r"(loadSegment())
                      : "memory", "cc");
     DosAnswer answer;
     if (carry) answer.error = ax;

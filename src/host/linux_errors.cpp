@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <errno.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "host/linux_platform.h"
@@ -88,13 +87,11 @@ DosAnswer LinuxPlatform::deviceFailure(uint8_t critical) {
 
 DosAnswer LinuxPlatform::sharingViolation() { return dosError(dos::kAccessDenied, dos::kSharingViolation); }
 
-DosAnswer LinuxPlatform::failure(int error, HostCall during, const char* hostPathName) {
+DosAnswer LinuxPlatform::failure(int error, HostCall during, const HostPath* path) {
     // A missing file is "path not found" when it is the directory above it that is missing.
-    if (error == ENOENT && hostPathName && during != HostCall::Create && strchr(hostPathName, '/')) {
-        HostPath path;
-        snprintf(path.text, sizeof path.text, "%s", hostPathName);
-        if (!isDirectory(directoryOf(path).text)) return dosError(dos::kPathNotFound);
-    }
+    if (error == ENOENT && path && during != HostCall::Create && strchr(path->text, '/') &&
+        !isDirectory(directoryOf(*path).text))
+        return dosError(dos::kPathNotFound);
     for (const ErrnoRow& row : kErrnoRows) {
         if (row.error != error || (row.during != HostCall::Any && row.during != during)) continue;
         if (row.kind == Kind::Sharing) return sharingViolation();

@@ -14,11 +14,6 @@
 namespace zentor {
 namespace {
 
-constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
-
-// DOS's read-only attribute: no write permission for anyone, which holds even for root.
-bool readOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & kAnyWrite); }
-
 constexpr size_t kReadAhead = 64 * 1024;
 
 // Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
@@ -167,7 +162,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     bool writing = access != dos::kReadAccess;
     int flags = writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
     int fd = retried([&] { return open(path.text, flags | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) return failure(errno, writing ? HostCall::OpenToWrite : HostCall::Open, path.text);
+    if (fd < 0) return failure(errno, writing ? HostCall::OpenToWrite : HostCall::Open, &path);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (writing && readOnly(st))) {
         close(fd);
@@ -195,7 +190,7 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     // the settings' own mode is given to it when it takes their name.
     mode_t mode = (attributes & dos::kReadOnly) ? 0400 : 0600;
     int fd = retried([&] { return open(path.text, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
-    if (fd < 0) return failure(errno, HostCall::Create, path.text);
+    if (fd < 0) return failure(errno, HostCall::Create, &path);
     // Locked before it is emptied, so that a file another run is writing is never cut.
     struct stat st;
     if (fstat(fd, &st) != 0 || openHere(st, true) || lockFor(fd, true)) {
@@ -297,7 +292,7 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
     struct stat st;
-    if (stat(path.text, &st) != 0) return failure(errno, HostCall::Delete, path.text);
+    if (stat(path.text, &st) != 0) return failure(errno, HostCall::Delete, &path);
     if (S_ISDIR(st.st_mode) || readOnly(st)) return dosError(dos::kAccessDenied);
     // A file that another process holds open is not deleted under it, as DOS would refuse. The
     // file is opened for writing where that is allowed, since emulated locks may want it.
@@ -325,7 +320,7 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     if (held >= 0) close(held);
     if (error) {
         holdEndingSignals(false);
-        return failure(error, HostCall::Delete, path.text);
+        return failure(error, HostCall::Delete, &path);
     }
     deleted_ = SeenFile{true, path, st};
     if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
@@ -354,7 +349,7 @@ DosAnswer LinuxPlatform::renameHeld(const char* dosFrom, const char* dosTo) {
     // Missing while the file itself is there: the new name's directory is missing.
     if (error == ENOENT && access(from.text, F_OK) == 0) return dosError(dos::kPathNotFound);
     if (error == EEXIST) return dosError(dos::kAccessDenied);
-    if (error) return failure(error, HostCall::Rename, from.text);
+    if (error) return failure(error, HostCall::Rename, &from);
     if (int commit = commitDirectory(to)) return failure(commit, HostCall::Commit);
     return DosAnswer{};
 }

@@ -19,6 +19,11 @@ namespace zentor {
 // depends on the call.
 enum class HostCall : uint8_t { Any, Open, OpenToWrite, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
 
+// DOS's read-only attribute: no write permission for anyone, which holds even for root.
+inline bool readOnly(const struct stat& st) {
+    return !S_ISDIR(st.st_mode) && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
 // The signals that end a process unless it handles them: what a scheduler, a closed terminal or
 // Ctrl-\ sends.
 inline constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
@@ -56,7 +61,7 @@ public:
 
 private:
     // The one place where errno values become DOS answers.
-    DosAnswer failure(int error, HostCall during, const char* hostPath = nullptr);
+    DosAnswer failure(int error, HostCall during, const HostPath* path = nullptr);
     DosAnswer dosError(uint16_t error, uint16_t extended = 0);
     DosAnswer sharingViolation();
     DosAnswer deviceFailure(uint8_t critical);

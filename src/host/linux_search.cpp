@@ -38,7 +38,7 @@ DosAnswer LinuxPlatform::fillTransferArea() {
         struct stat st;
         if (!ordinaryFile(joined(searchDirectory_, name), st)) continue;  // gone since the search began
         memset(transferArea_, 0, sizeof *transferArea_);
-        transferArea_->attribute = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? dos::kArchive : dos::kReadOnly;
+        transferArea_->attribute = readOnly(st) ? dos::kReadOnly : dos::kArchive;
         transferArea_->size = static_cast<uint32_t>(st.st_size);
         memcpy(transferArea_->name, name, sizeof transferArea_->name);
         return DosAnswer{};

@@ -84,11 +84,9 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Accept accep
     const uint8_t* line = first;
     uint16_t lines = 0;
     while (line < end) {
-        uint16_t available = static_cast<uint16_t>(end - line);
-        uint16_t length = findLineByte(line, available);
-        const uint8_t* cr = line + length;
-        if (cr + 1 >= end || cr[0] != kCr || cr[1] != kLf || length > kPieceSize || !accept(line, length)) break;
-        line = cr + 2;
+        int length = bufferedLineLength(line, static_cast<uint16_t>(end - line));
+        if (length < 0 || line[length + 1] != kLf || !accept(line, static_cast<uint16_t>(length))) break;
+        line += length + 2;
         ++lines;
     }
     in->position = static_cast<uint16_t>(line - in->buffer);

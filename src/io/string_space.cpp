@@ -7,9 +7,6 @@
 namespace zentor {
 namespace {
 
-constexpr uint16_t kHeaderSize = kTextHeaderSize;
-constexpr uint16_t kFreeMark = kFreeTextMark;
-
 uint16_t headerAt(const StringSpace& space, uint16_t at) {
     return static_cast<uint16_t>(space.store[at] | (space.store[at + 1] << 8));
 }
@@ -20,14 +17,14 @@ void compact(StringSpace& space) {
     uint16_t to = 0;
     while (from < space.top) {
         uint16_t header = headerAt(space, from);
-        if (header & kFreeMark) {
-            from = static_cast<uint16_t>(from + kHeaderSize + (header & ~kFreeMark));
+        if (header & kFreeTextMark) {
+            from = static_cast<uint16_t>(from + kTextHeaderSize + (header & ~kFreeTextMark));
             continue;
         }
         StringSpace::Slot& slot = space.slots[header];
-        uint16_t size = static_cast<uint16_t>(kHeaderSize + slot.length);
+        uint16_t size = static_cast<uint16_t>(kTextHeaderSize + slot.length);
         if (to != from) moveBytes(space.store + to, space.store + from, size);
-        slot.offset = static_cast<uint16_t>(to + kHeaderSize);
+        slot.offset = static_cast<uint16_t>(to + kTextHeaderSize);
         from = static_cast<uint16_t>(from + size);
         to = static_cast<uint16_t>(to + size);
     }

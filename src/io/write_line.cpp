@@ -7,7 +7,7 @@
 namespace zentor {
 namespace {
 
-constexpr uint8_t kLineEnd[] = {0x0D, 0x0A};
+constexpr uint8_t kLineEnd[] = {kCr, kLf};
 
 // Bytes into the buffer; a full buffer is written out before the next byte goes in, and when
 // a whole buffer's worth or more is still to come it goes to the file in one write instead.

@@ -127,20 +127,6 @@ ZENTOR_LINE_PATH void copyUpperCase(uint8_t* to, const uint8_t* from, uint16_t c
     for (uint16_t i = 0; i < count; ++i) to[i] = upperCaseByte(from[i]);
 }
 
-// The same, where the bytes may be read and written in whole blocks of sixteen beyond the count,
-// as far as `slack` bytes from the start in both places (what lies beyond the count is written
-// with what was read there, upper-cased).
-ZENTOR_LINE_PATH void copyUpperCaseWithSlack(uint8_t* to, const uint8_t* from, uint16_t count, uint16_t slack) {
-#if defined(__SSE2__)
-    if (count < 16 && slack >= 16) {
-        upperCase16(to, from);
-        return;
-    }
-#endif
-    (void)slack;
-    copyUpperCase(to, from, count);
-}
-
 }  // namespace zentor
 
 // A function whose return address must be its caller's call site keeps its own frame on DOS,
