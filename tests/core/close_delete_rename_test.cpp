@@ -77,6 +77,14 @@ TEST(DeleteFiles, MatchesAreDeletedUntilOneFails) {
             for (const auto& [name, attributes] : list) run.dos.putFile("C:\\" + name, "x", attributes);
         };
     };
+    // A.INI would go first; B.INI, open on a channel, stops the delete.
+    auto openOnChannel3 = [](ChannelMode mode) {
+        return [=](SimRun& run) {
+            run.dos.putFile("C:\\A.INI", "x");
+            run.dos.putFile("C:\\B.INI", "x");
+            openChannel(run.rt, "B.INI", 3, mode);
+        };
+    };
     const DeleteRow rows[] = {
         {"one file", files({{"HALYX.INI", 0}, {"ZENTOR.SWP", 0}}), "HALYX.INI", 0, {"ZENTOR.SWP"}},
         {"no match", files({{"ZENTOR.SWP", 0}}), "HALYX.INI", kFileNotFound, {"ZENTOR.SWP"}},
@@ -98,6 +106,8 @@ TEST(DeleteFiles, MatchesAreDeletedUntilOneFails) {
              r.dos.faults.add(SimFault::dosError(opBit(SimOp::Delete), 1, dos::kInvalidFunction));
          },
          "A.INI", kFileNotFound, {"A.INI"}},
+        {"open for reading on a channel", openOnChannel3(ChannelMode::Input), "*.INI", kFileAlreadyOpen, {"B.INI"}},
+        {"open for writing on a channel", openOnChannel3(ChannelMode::Output), "*.INI", kFileAlreadyOpen, {"B.INI"}},
         {"bad name", files({}), "A;B", kBadFileName, {}},
         {"unknown drive", files({}), "E:A.INI", kDeviceUnavailable, {}},
         {"missing directory", files({}), "NODIR\\*.*", kFileNotFound, {}},
@@ -108,17 +118,6 @@ TEST(DeleteFiles, MatchesAreDeletedUntilOneFails) {
         row.setUp(run);
         EXPECT_EQ(run.errorOf([&] { deleteFiles(run.rt, row.name); }), row.error);
         EXPECT_EQ(filesIn(run), row.remaining);
-    }
-}
-
-TEST(DeleteFiles, AFileOpenOnAnyChannelIsNotDeleted) {
-    for (ChannelMode mode : {ChannelMode::Input, ChannelMode::Output}) {
-        SimRun run;
-        run.dos.putFile("C:\\A.INI", "x");
-        run.dos.putFile("C:\\B.INI", "x");
-        openChannel(run.rt, "B.INI", 3, mode);
-        EXPECT_EQ(run.errorOf([&] { deleteFiles(run.rt, "*.INI"); }), kFileAlreadyOpen);
-        EXPECT_EQ(filesIn(run), (std::vector<std::string>{"B.INI"}));
     }
 }
 

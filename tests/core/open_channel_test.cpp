@@ -21,10 +21,6 @@ struct OpenRow {
     uint16_t error;
 };
 
-void openIn(SimRun& run, const char* name, uint16_t channel, ChannelMode mode) {
-    openChannel(run.rt, name, channel, mode);
-}
-
 auto withFile(const char* path, uint8_t attributes = dos::kNormal) {
     return [=](SimRun& run) { run.dos.putFile(path, "old", attributes); };
 }
@@ -97,7 +93,7 @@ TEST(OpenChannel, ChecksAndRefusalsGiveTheirErrorNumbers) {
         SCOPED_TRACE(row.what);
         SimRun run;
         row.setUp(run);
-        EXPECT_EQ(run.errorOf([&] { openIn(run, row.name, row.channel, row.mode); }), row.error);
+        EXPECT_EQ(run.errorOf([&] { openChannel(run.rt, row.name, row.channel, row.mode); }), row.error);
         if (row.channel < kChannelCount) {
             EXPECT_EQ(run.rt.channels.bound[row.channel], nullptr);
         }

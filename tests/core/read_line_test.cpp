@@ -42,6 +42,7 @@ TEST(ReadLine, ByteRulesOfTextFiles) {
         {"Ctrl-Z right after a CR", "A\r\x1a\r\nB", {"A"}},
         {"tabs, blanks and high bytes are data", " \tA\x82\xff\r\n", {" \tA\x82\xff"}},
         {"CR ends the file's last byte", "A\r", {"A"}},
+        {"CR LF split across the refill", std::string(511, 'x') + "\r\nB\r\n", {std::string(511, 'x'), "B"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -73,12 +74,6 @@ TEST(ReadLine, AfterCtrlZNothingMoreIsReadEvenWhenTheFileGrows) {
     EXPECT_EQ(channelAtEnd(run.rt, 1), -1);
     EXPECT_EQ(run.errorOf([&] { readLine(run.rt, 1); }), kInputPastEndOfFile);
     EXPECT_EQ(run.dos.callCount(SimOp::Read), reads);
-}
-
-TEST(ReadLine, ALineEndSplitAcrossTheRefillIsOneLineEnd) {
-    SimRun run;
-    std::string first(511, 'x');
-    EXPECT_EQ(readAll(run, first + "\r\nB\r\n"), (std::vector<std::string>{first, "B"}));
 }
 
 TEST(ReadLine, EachReadServesUpTo512BytesAndAnEmptyReadFindsTheEnd) {

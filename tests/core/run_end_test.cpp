@@ -52,11 +52,15 @@ TEST(FailureReport, EveryErrorTextByteForByte) {
 }
 
 TEST(FailureReport, MemoryFailuresNameNoModuleAndLeaveBreakCheckingOff) {
-    for (uint16_t error : {kDosMemoryArenaError, kFarHeapCorrupt}) {
-        SCOPED_TRACE(error);
+    struct Row {
+        uint16_t error;
+        const char* text;
+    } rows[] = {{kDosMemoryArenaError, "DOS memory-arena error"}, {kFarHeapCorrupt, "Far heap corrupt"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
         Started run(true);
-        EXPECT_EQ(run.exitOf([&] { raiseError(run.rt, error); }), 255);
-        EXPECT_EQ(run.dos.console, std::string("\r\n") + errorText(error) + "\r\n");
+        EXPECT_EQ(run.exitOf([&] { raiseError(run.rt, row.error); }), 255);
+        EXPECT_EQ(run.dos.console, std::string("\r\n") + row.text + "\r\n");
         EXPECT_EQ(run.dos.keyWaits, 0);
         EXPECT_TRUE(run.dos.breakSettings.empty());
     }

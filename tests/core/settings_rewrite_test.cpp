@@ -25,6 +25,8 @@ TEST(SettingsRewrite, EachLineIsUpperCasedAndSettingLinesAreReplaced) {
     } rows[] = {
         {"upper-cased first, then the first key matches", "maxmaxframe=7", "MAXMAXFRAME=4"},
         {"the second key matches after upper-casing", "MinMaxFrame=1", "MINMAXFRAME=2"},
+        {"the key in mixed case, text after it", "MaxMaxFrame=3 x", "MAXMAXFRAME=4"},
+        {"a second-key line already upper case", "MINMAXFRAME=0", "MINMAXFRAME=2"},
         {"all after the key is dropped", "MAXMAXFRAME=15 ; night", "MAXMAXFRAME=4"},
         {"exactly twelve bytes still match", "MAXMAXFRAME=", "MAXMAXFRAME=4"},
         {"eleven bytes never match", "MAXMAXFRAME", "MAXMAXFRAME"},
@@ -46,15 +48,6 @@ TEST(SettingsRewrite, EachLineIsUpperCasedAndSettingLinesAreReplaced) {
         EXPECT_EQ(rewritten(run, row.line, row.upper, row.lower), row.written);
         EXPECT_EQ(run.liveTexts(), 0u) << "every text the rewrite made is released";
     }
-}
-
-TEST(SettingsRewrite, EveryMatchingLineOfAFileIsReplaced) {
-    SimRun run;
-    std::vector<std::string> lines = {"MAXMAXFRAME=1", "[a]", "maxmaxframe=2", "MaxMaxFrame=3 x", "MINMAXFRAME=0"};
-    std::vector<std::string> out;
-    for (const auto& line : lines) out.push_back(rewritten(run, line, 4, 2));
-    EXPECT_EQ(out, (std::vector<std::string>{"MAXMAXFRAME=4", "[A]", "MAXMAXFRAME=4", "MAXMAXFRAME=4",
-                                             "MINMAXFRAME=2"}));
 }
 
 TEST(SettingsRewrite, TheLimitTextIsOneDigitWithoutABlank) {

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "e2e/run_zentor.h"
+#include "sim/reports.h"
+#include "sim/worked_example.h"
 
 namespace zentor::e2e {
 namespace {
@@ -21,13 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kSchedule = "# hourly limits\r\n0741\r\n0730\r\n2373\r\n";
-const std::string kSettings = "[Engine]\r\nmaxmaxframe=7\r\nNote=keep\r\nMINMAXFRAME=3\r\n\r\n";
-const std::string kRewritten = "[ENGINE]\r\nMAXMAXFRAME=4\r\nNOTE=KEEP\r\nMINMAXFRAME=1\r\n\r\n";
-
-std::string report(const std::string& text, const char* offset) {
-    return "\r\n" + text + " in module ZENTOR   at address 0000:" + offset + "\r\n";
-}
+const std::string kSchedule = sim::kExampleSchedule;
+const std::string kSettings = sim::kExampleSettings;
+const std::string kRewritten = sim::kExampleRewritten;
+using sim::reportAt;
 
 struct Example {
     TempDirectory directory;
@@ -54,7 +53,7 @@ TEST(LinuxRun, AReadOnlySettingsFileIsNotReplaced) {
     chmod(settings.c_str(), 0444);
     Outcome outcome = runZentor(example.at0715());
     EXPECT_EQ(outcome.status, 255);
-    EXPECT_EQ(outcome.out, report("Path/File access error", "0072"));
+    EXPECT_EQ(outcome.out, reportAt("Path/File access error", 0x0072));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(readFile(settings), kSettings);
     EXPECT_EQ(fs::status(settings).permissions(), fs::perms(0444));
@@ -69,7 +68,7 @@ TEST(LinuxRun, AFullDiskWhileTheSwapFileIsWrittenLeavesTheSettingsAlone) {
     launch.fileSizeLimit = 20;
     Outcome outcome = runZentor(launch);
     EXPECT_EQ(outcome.status, 255);
-    EXPECT_EQ(outcome.out, report("Disk full", "0071"));
+    EXPECT_EQ(outcome.out, reportAt("Disk full", 0x0071));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kSettings);
     EXPECT_EQ(readFile(example.directory.path / "ZENTOR.SWP"), kRewritten.substr(0, 20));
@@ -80,13 +79,13 @@ TEST(LinuxRun, FilesHeldByAnotherProcessAreSharingViolations) {
         const char* file;
         int lock;
         const char* report;
-        const char* offset;
+        uint16_t offset;
         bool swapComplete;
     } rows[] = {
         // An engine reading its settings: the delete is refused, as DOS refuses it.
-        {"HALYX.INI", LOCK_SH, "Path/File access error", "0072", true},
+        {"HALYX.INI", LOCK_SH, "Path/File access error", 0x0072, true},
         // Another run writing the swap file.
-        {"ZENTOR.SWP", LOCK_EX, "Permission denied", "0050", false},
+        {"ZENTOR.SWP", LOCK_EX, "Permission denied", 0x0050, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -98,7 +97,7 @@ TEST(LinuxRun, FilesHeldByAnotherProcessAreSharingViolations) {
         Outcome outcome = runZentor(example.at0715());
         close(fd);
         EXPECT_EQ(outcome.status, 255);
-        EXPECT_EQ(outcome.out, report(row.report, row.offset));
+        EXPECT_EQ(outcome.out, reportAt(row.report, row.offset));
         EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kSettings);
         EXPECT_EQ(readFile(example.directory.path / "ZENTOR.SWP"), row.swapComplete ? kRewritten : "another run's");
     }
@@ -134,7 +133,7 @@ TEST(LinuxRun, ASwapFileThatIsALinkIsNeverWrittenThrough) {
         launch.directory = outside;
         Outcome outcome = runZentor(launch);
         EXPECT_EQ(outcome.status, 255);
-        EXPECT_EQ(outcome.out, report(row.report, "0050"));
+        EXPECT_EQ(outcome.out, reportAt(row.report, 0x0050));
         EXPECT_EQ(readFile(outside / "HALYX.INI"), kSettings);
         EXPECT_EQ(readFile(example.directory.path / "precious"), "precious\r\n");
         EXPECT_EQ(fs::status(example.directory.path / "precious").permissions(), fs::perms(0600));
@@ -215,9 +214,11 @@ TEST(LinuxRun, OnATerminalAFailureWaitsForAKey) {
     int terminal = -1;
     pid_t pid = startZentorOnTerminal({directory.path, "07:15:00", {}, {}, {}}, terminal);
     ASSERT_GT(pid, 0);
-    const std::string prompt = "\r\nHit any key to return to system";
+    // What comes before the key: the prompt without its line end.
+    std::string prompt = sim::kPrompt;
+    prompt.resize(prompt.size() - 2);
     std::string seen = readUntil(terminal, prompt, 5000ms);
-    EXPECT_EQ(seen, report("File not found", "0020") + prompt);
+    EXPECT_EQ(seen, reportAt("File not found", 0x0020) + prompt);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the prompt did not wait";
     // Ctrl-C is a key like any other while the prompt waits; one key ends it.

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> expected = reference::textLines(bytes);
     // A line of 32,767 bytes or more is refused, and nothing after it is read.
-    size_t longLine = 0;
-    while (longLine < expected.size() && expected[longLine].size() < kMaxTextLength) ++longLine;
+    size_t longLine = reference::linesBeforeTooLong(expected);
 
     sim::SimRun run(sim::kLinuxStringSpace, 4);
     run.dos.putFile("C:\\F.TXT", bytes);

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The lookup reads lines only up to its answer; a line too long for a text ends it.
     std::vector<std::string> lines = reference::textLines(schedule);
-    size_t longLine = 0;
-    while (longLine < lines.size() && lines[longLine].size() < kMaxTextLength) ++longLine;
+    size_t longLine = reference::linesBeforeTooLong(lines);
     reference::Lookup expected = reference::lookUp(std::vector<std::string>(lines.begin(), lines.begin() + longLine), hour);
     uint16_t expectedError = expected.mismatch ? kTypeMismatch
                              : (!expected.found && longLine < lines.size()) ? kIllegalFunctionCall

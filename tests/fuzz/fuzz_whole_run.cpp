@@ -7,6 +7,7 @@
 
 #include "fuzz/check.h"
 #include "sim/reference.h"
+#include "sim/reports.h"
 #include "sim/sim_run.h"
 
 using namespace zentor;
@@ -24,17 +25,16 @@ struct Expected {
 
 Expected expectedRun(int hour, const std::string& schedule, const std::string& settings) {
     std::vector<std::string> scheduleLines = reference::textLines(schedule);
-    size_t longLine = 0;
-    while (longLine < scheduleLines.size() && scheduleLines[longLine].size() < kMaxTextLength) ++longLine;
+    size_t longLine = reference::linesBeforeTooLong(scheduleLines);
     reference::Lookup entry =
         reference::lookUp(std::vector<std::string>(scheduleLines.begin(), scheduleLines.begin() + longLine), hour);
-    if (entry.mismatch) return {255, reference::report("Type mismatch", 0x0030)};
-    if (!entry.found && longLine < scheduleLines.size()) return {255, reference::report("Illegal function call", 0x0030)};
+    if (entry.mismatch) return {255, sim::reportAt("Type mismatch", 0x0030)};
+    if (!entry.found && longLine < scheduleLines.size()) return {255, sim::reportAt("Illegal function call", 0x0030)};
     if (!entry.found) return {};
     Expected run{0, "", true, ""};
     for (const std::string& line : reference::textLines(settings)) {
-        if (line.size() >= kMaxTextLength) return {255, reference::report("Illegal function call", 0x0061)};
-        if (line.size() > kLongestRewritten) return {255, reference::report("Out of string space", 0x0062)};
+        if (line.size() >= kMaxTextLength) return {255, sim::reportAt("Illegal function call", 0x0061)};
+        if (line.size() > kLongestRewritten) return {255, sim::reportAt("Out of string space", 0x0062)};
         run.settings += reference::rewritten(line, entry.upper, entry.lower) + "\r\n";
     }
     return run;

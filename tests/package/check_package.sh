@@ -18,7 +18,10 @@ trap 'rm -rf "$demo"' EXIT
 cp /usr/share/zentor/example/* "$demo"
 # The example schedule has an entry for every hour, so any run rewrites.
 (cd "$demo" && /usr/bin/zentor)
-grep -q '^MAXMAXFRAME=[0-9]' "$demo/HALYX.INI" || { echo "the installed zentor did not rewrite the example"; exit 1; }
+# Its limits are 3 or 7 and 1 or 4; the example's own values are 5 and 2.
+cr=$(printf '\r')
+{ grep -q "^MAXMAXFRAME=[37]$cr\$" "$demo/HALYX.INI" && grep -q "^MINMAXFRAME=[14]$cr\$" "$demo/HALYX.INI" &&
+    ! grep -qi 'maxframe=[25]' "$demo/HALYX.INI"; } || { echo "the installed zentor did not rewrite the example"; exit 1; }
 [ ! -e "$demo/ZENTOR.SWP" ] || { echo "the installed zentor left its swap file"; exit 1; }
 echo "the installed zentor rewrote the example directory"
 

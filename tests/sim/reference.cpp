@@ -1,7 +1,6 @@
 // The file rules once more, byte by byte and without the channel table or the string space.
 #include "sim/reference.h"
 
-#include <cstdio>
 
 namespace zentor::reference {
 
@@ -55,7 +54,6 @@ std::optional<int> fieldTenths(const std::string& field) {
 Lookup lookUp(const std::vector<std::string>& lines, int hour) {
     Lookup result;
     for (const std::string& line : lines) {
-        ++result.linesRead;
         if (!line.empty() && line[0] == '#') continue;
         std::optional<int> value = fieldTenths(line.substr(0, 2));
         if (!value) {
@@ -81,10 +79,10 @@ std::string rewritten(const std::string& line, int upper, int lower) {
     return out;
 }
 
-std::string report(const std::string& text, uint16_t offset) {
-    char location[5];
-    std::snprintf(location, sizeof location, "%04X", offset);
-    return "\r\n" + text + " in module ZENTOR   at address 0000:" + location + "\r\n";
+size_t linesBeforeTooLong(const std::vector<std::string>& lines) {
+    size_t count = 0;
+    while (count < lines.size() && lines[count].size() < 32767) ++count;
+    return count;
 }
 
 }  // namespace zentor::reference

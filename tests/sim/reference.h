@@ -17,7 +17,6 @@ std::optional<int> fieldTenths(const std::string& field);
 
 struct Lookup {
     bool mismatch = false;  // the lookup stopped at a field that is no value
-    size_t linesRead = 0;   // lines taken from the file, the one that ended the lookup included
     bool found = false;
     int upper = 0;  // whole numbers
     int lower = 0;
@@ -27,7 +26,8 @@ Lookup lookUp(const std::vector<std::string>& lines, int hour);
 // The line as it goes into the swap file, without its line end.
 std::string rewritten(const std::string& line, int upper, int lower);
 
-// The exact report of a failure at a call site of fixed location.
-std::string report(const std::string& text, uint16_t offset);
+// How many lines come before the first one too long for a text (32,767 bytes or more), which
+// ends the reading of a file.
+size_t linesBeforeTooLong(const std::vector<std::string>& lines);
 
 }  // namespace zentor::reference

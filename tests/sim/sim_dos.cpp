@@ -121,12 +121,7 @@ DosAnswer SimDos::deviceFailure(uint8_t critical) {
     return answer;
 }
 
-DosAnswer SimDos::sharingViolation() {
-    if (sharingReport == SharingReport::Error) return fail(dos::kAccessDenied, dos::kSharingViolation);
-    DosAnswer answer = fail(dos::kFailOnInt24, dos::kSharingViolation);
-    answer.critical = dos::kGeneralFailure;
-    return answer;
-}
+DosAnswer SimDos::sharingViolation() { return fail(dos::kAccessDenied, dos::kSharingViolation); }
 
 SimDrive* SimDos::driveFor(const SimPath& path) {
     auto drive = drives.find(path.drive);

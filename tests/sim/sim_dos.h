@@ -28,10 +28,6 @@ struct SimCall {
     uint16_t count = 0;   // bytes asked for, for reads and writes; the keyboard function after a flush
 };
 
-// How a sharing violation with another process is reported: as a failed call, or through the
-// critical-error handler, as DOS does for files opened in the compatibility mode.
-enum class SharingReport { Error, Critical };
-
 class SimDos final : public Platform {
 public:
     SimDos();
@@ -49,7 +45,6 @@ public:
     std::deque<uint8_t> typedAhead;     // keys already in the buffer
     std::deque<uint8_t> keysToCome;     // keys typed while the program waits
     FaultPlan faults;
-    SharingReport sharingReport = SharingReport::Error;
 
     // What the program did.
     std::string console;

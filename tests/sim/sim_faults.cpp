@@ -43,12 +43,6 @@ SimFault SimFault::shortWrite(uint32_t nth, int32_t storeBytes) {
 
 void FaultPlan::add(const SimFault& fault) { faults_.push_back({fault, 0}); }
 
-void FaultPlan::clear() {
-    faults_.clear();
-    injected_ = 0;
-    fired_.clear();
-}
-
 const SimFault* FaultPlan::decide(SimOp op) {
     const SimFault* firing = nullptr;
     for (Armed& armed : faults_) {

@@ -63,7 +63,6 @@ struct SimFault {
 class FaultPlan {
 public:
     void add(const SimFault& fault);
-    void clear();
     // The one place that decides whether a call fails: counts the call against every fault whose
     // set holds it, and gives the fault that fires, if any.
     const SimFault* decide(SimOp op);
