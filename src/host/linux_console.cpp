@@ -1,5 +1,5 @@
-// The console on Linux: standard output written unbuffered, the key prompt's wait in raw mode,
-// and device information that tells a terminal from a file.
+// The console on Linux: standard output collected and written a report at a time, the key
+// prompt's wait in raw mode, and device information that tells a terminal from a file.
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host/ending_signals.h"
 #include "host/linux_platform.h"
 
 namespace zentor {
@@ -34,11 +35,17 @@ uint8_t readKeyRaw() {
         }
         return key;
     }
+    // Every signal that would end the process puts the terminal back first; one the process
+    // was started ignoring stays ignored.
+    sigset_t ending;
+    endingSignals(ending);
     struct sigaction restore {};
     restore.sa_handler = restoreAndDie;
-    struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
-        sigaction(kEndingSignals[i], &restore, &previous[i]);
+    static struct sigaction previous[NSIG];
+    forEachSignal(ending, [&](int signal) {
+        sigaction(signal, nullptr, &previous[signal]);
+        if (previous[signal].sa_handler != SIG_IGN) sigaction(signal, &restore, nullptr);
+    });
 
     // No echo, no line editing and no signals, so that Ctrl-C is a key like any other.
     struct termios raw = savedTerminal;
@@ -53,30 +60,54 @@ uint8_t readKeyRaw() {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     terminalRaw = 0;
-    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
-        sigaction(kEndingSignals[i], &previous[i], nullptr);
+    forEachSignal(ending, [&](int signal) { sigaction(signal, &previous[signal], nullptr); });
     return key;
 }
 
 }  // namespace
 
+// Collected, so that a report goes out in one write and two runs failing into one log never mix
+// their bytes; written out before any other service, and when full.
 void LinuxPlatform::consoleOutput(uint8_t character) {
-    while (write(STDOUT_FILENO, &character, 1) < 0 && errno == EINTR) {
+    if (consoleCount_ == sizeof console_) flushConsole();
+    console_[consoleCount_++] = character;
+}
+
+// Once a report is out, a signal held since the delete may end the run.
+void LinuxPlatform::flushConsole() {
+    if (!consoleCount_) return;
+    const uint8_t* bytes = console_;
+    while (consoleCount_) {
+        ssize_t n = write(STDOUT_FILENO, bytes, consoleCount_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes += n;
+        consoleCount_ = static_cast<uint16_t>(consoleCount_ - n);
     }
+    consoleCount_ = 0;
+    directory_.releaseSignals();
 }
 
 uint8_t LinuxPlatform::flushKeyboard(uint8_t thenFunction) {
+    flushConsole();
+    if (thenFunction != kWaitWithoutEcho) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        return 0;
+    }
+    // The files are closed by now: while this run waits for a key, the next is not refused.
+    directory_.release();
     tcflush(STDIN_FILENO, TCIFLUSH);
-    return thenFunction == kWaitWithoutEcho ? readKeyRaw() : 0;
+    return readKeyRaw();
 }
 
 // A terminal is the console; another character device (such as /dev/null) is a device that is
 // not the console; anything else is a file.
 DosAnswer LinuxPlatform::deviceInformation(uint16_t handle) {
     struct stat st;
-    if (fstat(handle, &st) != 0) return failure(errno, HostCall::Device);
+    int fd = descriptorOf(handle);
+    if (fd < 0 || fstat(fd, &st) != 0) return failure(fd < 0 ? EBADF : errno, HostCall::Device);
     DosAnswer answer;
-    if (isatty(handle)) answer.value = dos::kIsDevice | dos::kConsoleInput | dos::kConsoleOutput;
+    if (isatty(fd)) answer.value = dos::kIsDevice | dos::kConsoleInput | dos::kConsoleOutput;
     else if (S_ISCHR(st.st_mode)) answer.value = kNulDevice;
     else answer.value = kFileOnC;
     return answer;

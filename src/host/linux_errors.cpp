@@ -1,8 +1,5 @@
 // Linux errno values as DOS answers: error codes, sharing violations and device-level failures.
-#include <sys/stat.h>
-
 #include <errno.h>
-#include <string.h>
 
 #include "host/linux_platform.h"
 
@@ -12,7 +9,7 @@ namespace {
 enum class Kind : uint8_t { Error, Critical, Sharing };
 
 struct ErrnoRow {
-    int error;
+    int error;        // 0: whatever the errno
     HostCall during;  // Any: whatever the call
     Kind kind;
     uint16_t code;  // a DOS error code, or a critical-error code
@@ -21,6 +18,9 @@ struct ErrnoRow {
 
 // The first row that fits wins; an errno not listed is a general failure of the device.
 const ErrnoRow kErrnoRows[] = {
+    // Once a change to the directory is made, a failure to commit it, or to finish or undo an
+    // exchange of names, can only be told as a failure of the disk: the files show what is left.
+    {0, HostCall::CommitDirectory, Kind::Critical, dos::kGeneralFailure},
     // The program reads "access denied" from a rename as "the new name exists", so a rename
     // refused for other reasons must not answer it.
     {EACCES, HostCall::Rename, Kind::Critical, dos::kWriteProtected},
@@ -33,11 +33,22 @@ const ErrnoRow kErrnoRows[] = {
     {EDQUOT, HostCall::Commit, Kind::Critical, dos::kWriteFault},
     {ENOSPC, HostCall::Close, Kind::Critical, dos::kWriteFault},
     {EDQUOT, HostCall::Close, Kind::Critical, dos::kWriteFault},
-    // A file being created is missing by definition: it is a directory above it that is.
+    // The fresh file made at a first write: no room for it is a failure of the write.
+    {ENOSPC, HostCall::Make, Kind::Critical, dos::kWriteFault},
+    {EDQUOT, HostCall::Make, Kind::Critical, dos::kWriteFault},
+    // A file being created is missing by definition, and a directory on the way must be there:
+    // it is a directory that is missing.
     {ENOENT, HostCall::Create, Kind::Error, dos::kPathNotFound},
-    // Files are never written through a symbolic link, which could name any file on the system.
+    {ENOENT, HostCall::Enter, Kind::Error, dos::kPathNotFound},
+    // No name is followed as a symbolic link, which could name any file on the system, nor is
+    // anything but a regular file opened (a socket cannot be).
+    {ELOOP, HostCall::Open, Kind::Error, dos::kAccessDenied},
     {ELOOP, HostCall::OpenToWrite, Kind::Error, dos::kAccessDenied},
     {ELOOP, HostCall::Create, Kind::Error, dos::kAccessDenied},
+    {ELOOP, HostCall::Delete, Kind::Error, dos::kAccessDenied},
+    {ENXIO, HostCall::Open, Kind::Error, dos::kAccessDenied},
+    {ENXIO, HostCall::OpenToWrite, Kind::Error, dos::kAccessDenied},
+    {ENXIO, HostCall::Delete, Kind::Error, dos::kAccessDenied},
     {ENOENT, HostCall::Any, Kind::Error, dos::kFileNotFound},
     {ENOTDIR, HostCall::Any, Kind::Error, dos::kPathNotFound},
     {ENAMETOOLONG, HostCall::Any, Kind::Error, dos::kPathNotFound},
@@ -65,11 +76,6 @@ const ErrnoRow kErrnoRows[] = {
     {EMEDIUMTYPE, HostCall::Any, Kind::Critical, dos::kUnknownMedia},
 };
 
-bool isDirectory(const char* path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 DosAnswer LinuxPlatform::dosError(uint16_t error, uint16_t extended) {
@@ -87,13 +93,9 @@ DosAnswer LinuxPlatform::deviceFailure(uint8_t critical) {
 
 DosAnswer LinuxPlatform::sharingViolation() { return dosError(dos::kAccessDenied, dos::kSharingViolation); }
 
-DosAnswer LinuxPlatform::failure(int error, HostCall during, const HostPath* path) {
-    // A missing file is "path not found" when it is the directory above it that is missing.
-    if (error == ENOENT && path && during != HostCall::Create && strchr(path->text, '/') &&
-        !isDirectory(directoryOf(*path).text))
-        return dosError(dos::kPathNotFound);
+DosAnswer LinuxPlatform::failure(int error, HostCall during) {
     for (const ErrnoRow& row : kErrnoRows) {
-        if (row.error != error || (row.during != HostCall::Any && row.during != during)) continue;
+        if ((row.error != 0 && row.error != error) || (row.during != HostCall::Any && row.during != during)) continue;
         if (row.kind == Kind::Sharing) return sharingViolation();
         if (row.kind == Kind::Error) return dosError(row.code, row.extended);
         return deviceFailure(static_cast<uint8_t>(row.code));

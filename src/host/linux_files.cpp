@@ -1,11 +1,10 @@
-// The DOS file services on Linux: open, create, read, write, close, delete and rename.
+// The DOS file services on Linux: open, create, read, write, close, delete and rename. Names are
+// looked up, checked and replaced by the held directory; this moves the bytes.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <errno.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,209 +14,136 @@ namespace zentor {
 namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
-
-// Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
-// alone. Only a lock another process holds refuses: where a file system has no such locks (or
-// only emulates them, wanting other access), files go unlocked, as on DOS without SHARE.
-int lockFor(int fd, bool exclusive) {
-    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
-    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
-}
-
-template <class Call>
-auto retried(Call call) {
-    decltype(call()) result;
-    do result = call();
-    while (result < 0 && errno == EINTR);
-    return result;
-}
-
-// For file systems that cannot rename without replacing: a second link and the old name removed,
-// or, where there are no links, a rename after making sure the new name is free.
-int renameWithoutReplacing(const HostPath& from, const HostPath& to) {
-    if (link(from.text, to.text) == 0) {
-        // The file has its new name; an old name left behind is only a stale swap file.
-        unlink(from.text);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    struct stat st;
-    if (lstat(to.text, &st) == 0) return EEXIST;
-    return rename(from.text, to.text) == 0 ? 0 : errno;
-}
-
-// Gives the file about to take a deleted file's name what that file had, through a descriptor
-// opened without following links, so that a link put in the file's place changes no other file.
-// Giving the owner takes root; giving the group, being one of it; an owner or group the user may
-// not give is left as it is. The mode comes last, since a change of owner clears the set-id bits.
-void giveWhatWasDeleted(const char* path, mode_t mode, uid_t owner, gid_t group) {
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return;  // the rename will say what is wrong with the file
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (fchown(fd, owner, group) != 0) {
-            int ignored = fchown(fd, static_cast<uid_t>(-1), group);
-            (void)ignored;
-        }
-        int ignored = fchmod(fd, mode & 07777);
-        (void)ignored;
-    }
-    close(fd);
-}
-
-bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+constexpr int kStandardHandles = 3;
 
 }  // namespace
 
-// A delete or rename is only on the disk once the directory that records it is. The start
-// directory is open already, held for the run.
-int LinuxPlatform::commitDirectory(const HostPath& path) {
-    HostPath directory = directoryOf(path);
-    bool start = strcmp(directory.text, ".") == 0 && driveLock_ >= 0;
-    int fd = start ? driveLock_ : open(directory.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    if (!start) close(fd);
-    return error;
+LinuxPlatform::OpenFile* LinuxPlatform::fileFor(uint16_t handle) {
+    if (handle < kFirstHandle || handle >= kFirstHandle + kHandles) return nullptr;
+    OpenFile& file = handles_[handle - kFirstHandle];
+    return file.open ? &file : nullptr;
 }
 
-// False, with the descriptor closed, when there are more files open than DOS ever had handles.
-bool LinuxPlatform::noteHandle(int fd, bool writing, const struct stat& st) {
-    if (fd >= kHandles) {
-        close(fd);
-        return false;
-    }
-    OpenFile& file = handles_[fd];
-    file = OpenFile{};
-    file.open = true;
-    file.writing = writing;
-    file.device = st.st_dev;
-    file.inode = st.st_ino;
-    file.regular = S_ISREG(st.st_mode);
-    return true;
+// The standard handles are the process's own; the rest are this run's files.
+int LinuxPlatform::descriptorOf(uint16_t handle) {
+    if (handle < kStandardHandles) return handle;
+    OpenFile* file = fileFor(handle);
+    return file ? file->fd : -1;
 }
 
-void LinuxPlatform::forget(int fd) {
-    if (fd >= kHandles) return;
-    free(handles_[fd].ahead);
-    handles_[fd] = OpenFile{};
-}
-
-// Two runs in one directory would interleave their deletes and renames: one could delete the
-// settings another had just put in place, and then find no swap file to rename. So a run holds
-// its directory from its first file service to its exit, and a second run is refused there,
-// as a sharing violation.
-bool LinuxPlatform::claimDrive() {
-    if (driveLock_ >= 0) return true;
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;  // then the file service itself will say what is wrong
-    if (lockFor(fd, true)) {
-        close(fd);
-        return false;
-    }
-    driveLock_ = fd;
-    return true;
-}
-
-void LinuxPlatform::markDirty(int fd) {
-    if (fd < kHandles) handles_[fd].dirty = true;
-}
-
-// Remembers a file being read under its path, as it is now; a file read again is remembered anew.
-void LinuxPlatform::noteRead(const HostPath& path, const struct stat& st) {
-    SeenFile* slot = &readFiles_[0];
-    for (SeenFile& file : readFiles_) {
-        if (file.known && strcmp(file.path.text, path.text) == 0) {
-            slot = &file;
-            break;
+// A new handle for the descriptor (none yet for a file made at its first write); "too many open
+// files" when all are taken, with the descriptor closed.
+DosAnswer LinuxPlatform::handleFor(int fd, bool writing, const struct stat* st, const HostPath& path) {
+    for (uint16_t slot = 0; slot < kHandles; ++slot) {
+        OpenFile& file = handles_[slot];
+        if (file.open) continue;
+        file = OpenFile{};
+        file.open = true;
+        file.writing = writing;
+        file.fd = fd;
+        file.path = path;
+        if (st) {
+            file.device = st->st_dev;
+            file.inode = st->st_ino;
         }
-        if (!file.known && slot->known) slot = &file;
+        DosAnswer answer;
+        answer.value = static_cast<uint16_t>(kFirstHandle + slot);
+        return answer;
     }
-    *slot = SeenFile{true, path, st};
-}
-
-// True when the file at a path this run has read is no longer the one it read, or has been
-// written or changed since. A file never read here has nothing to compare.
-bool LinuxPlatform::changedSinceRead(const HostPath& path, const struct stat& st) const {
-    for (const SeenFile& file : readFiles_) {
-        if (!file.known || strcmp(file.path.text, path.text) != 0) continue;
-        return file.st.st_dev != st.st_dev || file.st.st_ino != st.st_ino || file.st.st_size != st.st_size ||
-               !sameTime(file.st.st_ctim, st.st_ctim);
-    }
-    return false;
+    if (fd >= 0) close(fd);
+    return dosError(dos::kTooManyOpenFiles);
 }
 
 // A link, hard or symbolic, gives one file two names, which DOS never does: opened under both,
 // one for writing, the writer would cut what the other reads.
 bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
     for (const OpenFile& open : handles_)
-        if (open.open && open.device == st.st_dev && open.inode == st.st_ino && (writing || open.writing)) return true;
+        if (open.open && open.fd >= 0 && open.device == st.st_dev && open.inode == st.st_ino && (writing || open.writing))
+            return true;
     return false;
 }
 
 DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
-    if (!claimDrive()) return sharingViolation();
+    if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
-    bool writing = access != dos::kReadAccess;
-    int flags = writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
-    int fd = retried([&] { return open(path.text, flags | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) return failure(errno, writing ? HostCall::OpenToWrite : HostCall::Open, &path);
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (writing && readOnly(st))) {
+    if (access != dos::kReadAccess) {
+        if (HostFailure failed = directory_.checkForWriting(path, st)) return failure(failed);
+        if (openHere(st, true)) return sharingViolation();
+        // The file this run made may be written again; any other is made anew at the first write.
+        if (directory_.madeHere(st)) {
+            int fd = directory_.reopenMade();
+            if (fd < 0) return failure(errno, HostCall::OpenToWrite);
+            return handleFor(fd, true, &st, path);
+        }
+        return handleFor(-1, true, nullptr, path);
+    }
+    Parent parent;
+    if (HostFailure failed = directory_.enter(path, parent)) return failure(failed);
+    int fd = retried([&] { return openat(parent.fd, parent.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) return failure(errno, HostCall::Open);
+    // Only a regular file is read: a FIFO would hold the run, a device give bytes for ever.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return dosError(dos::kAccessDenied);
     }
-    if (openHere(st, writing) || lockFor(fd, writing)) {
+    if (openHere(st, false) || lockFor(fd, false)) {
         close(fd);
         return sharingViolation();
     }
-    if (!noteHandle(fd, writing, st)) return dosError(dos::kTooManyOpenFiles);
-    if (!writing) noteRead(path, st);
-    DosAnswer answer;
-    answer.value = static_cast<uint16_t>(fd);
+    DosAnswer answer = handleFor(fd, false, &st, path);
+    if (!answer.failed()) directory_.noteRead(path, st);
     return answer;
 }
 
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
-    if (!claimDrive()) return sharingViolation();
+    if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
-    struct stat before;
-    bool existed = stat(path.text, &before) == 0;
-    if (existed && (S_ISDIR(before.st_mode) || readOnly(before))) return dosError(dos::kAccessDenied);
+    struct stat st;
+    HostFailure found = directory_.checkForWriting(path, st);
+    if (found && found.error != ENOENT) return failure(found);
+    if (!found && openHere(st, true)) return sharingViolation();
     // Only the run's user may read a new file, since it is made to hold what the settings hold;
     // the settings' own mode is given to it when it takes their name.
-    mode_t mode = (attributes & dos::kReadOnly) ? 0400 : 0600;
-    int fd = retried([&] { return open(path.text, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode); });
-    if (fd < 0) return failure(errno, HostCall::Create, &path);
-    // Locked before it is emptied, so that a file another run is writing is never cut.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || openHere(st, true) || lockFor(fd, true)) {
+    int fd = -1;
+    if (HostFailure failed = directory_.make(path, (attributes & dos::kReadOnly) ? 0400 : 0600, fd))
+        return failure(failed.error, HostCall::Create);
+    if (fstat(fd, &st) != 0) {
         close(fd);
-        return sharingViolation();
+        return failure(errno, HostCall::Create);
     }
-    if (st.st_size > 0 && ftruncate(fd, 0) != 0) {
+    return handleFor(fd, true, &st, path);
+}
+
+HostFailure LinuxPlatform::makeAtFirstWrite(OpenFile& file) {
+    int fd = -1;
+    if (HostFailure failed = directory_.make(file.path, 0600, fd)) return failed;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
         int error = errno;
         close(fd);
-        return failure(error, HostCall::Create);
+        return {error, HostCall::Make};
     }
-    if (!noteHandle(fd, true, st)) return dosError(dos::kTooManyOpenFiles);
-    if (existed && before.st_size > 0) markDirty(fd);
-    DosAnswer answer;
-    answer.value = static_cast<uint16_t>(fd);
-    return answer;
+    file.fd = fd;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.dirty = true;
+    return {};
 }
 
 // A file is read ahead in large blocks: the program takes 512 bytes at a time, and a call to the
 // system costs more than that many bytes.
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
-    OpenFile* file = handle < kHandles && handles_[handle].open && !handles_[handle].writing ? &handles_[handle] : nullptr;
-    if (file && file->aheadTaken == file->aheadCount) {
+    OpenFile* file = fileFor(handle);
+    int fd = descriptorOf(handle);
+    if (fd < 0) return failure(EBADF, HostCall::Read);
+    if (file && !file->writing && file->aheadTaken == file->aheadCount) {
         if (!file->ahead) file->ahead = static_cast<uint8_t*>(malloc(kReadAhead));
         if (file->ahead) {
-            ssize_t got = retried([&] { return read(handle, file->ahead, kReadAhead); });
+            ssize_t got = retried([&] { return read(fd, file->ahead, kReadAhead); });
             if (got < 0) return failure(errno, HostCall::Read);
             file->aheadCount = static_cast<uint32_t>(got);
             file->aheadTaken = 0;
@@ -231,30 +157,38 @@ DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t coun
         answer.value = taken;
         return answer;
     }
-    ssize_t got = retried([&] { return read(handle, buffer, count); });
+    ssize_t got = retried([&] { return read(fd, buffer, count); });
     if (got < 0) return failure(errno, HostCall::Read);
     answer.value = static_cast<uint16_t>(got);
     return answer;
 }
 
 DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
+    flushConsole();
     DosAnswer answer;
+    OpenFile* file = fileFor(handle);
+    if (file && file->fd < 0) {
+        // A fresh file is empty: made, it is also cut.
+        if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
+        if (count == 0) return answer;
+    }
+    int fd = descriptorOf(handle);
+    if (fd < 0) return failure(EBADF, HostCall::Write);
     if (count == 0) {
         // A write of nothing cuts the file at its position; devices and pipes have no length,
         // and an empty file has nothing to cut.
         struct stat st;
-        if (handle < kHandles && handles_[handle].open && !handles_[handle].regular) return answer;
-        if (fstat(handle, &st) != 0) return failure(errno, HostCall::Write);
+        if (fstat(fd, &st) != 0) return failure(errno, HostCall::Write);
         if (!S_ISREG(st.st_mode) || st.st_size == 0) return answer;
-        off_t position = lseek(handle, 0, SEEK_CUR);
-        if (position < 0 || ftruncate(handle, position) != 0) return failure(errno, HostCall::Write);
-        markDirty(handle);
+        off_t position = lseek(fd, 0, SEEK_CUR);
+        if (position < 0 || ftruncate(fd, position) != 0) return failure(errno, HostCall::Write);
+        if (file) file->dirty = true;
         return answer;
     }
     const char* bytes = static_cast<const char*>(buffer);
     uint16_t written = 0;
     while (written < count) {
-        ssize_t n = retried([&] { return write(handle, bytes + written, count - written); });
+        ssize_t n = retried([&] { return write(fd, bytes + written, count - written); });
         if (n < 0) {
             // A full disk, a quota or the file size limit stores less than was given.
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
@@ -263,94 +197,45 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (n == 0) break;
         written = static_cast<uint16_t>(written + n);
     }
-    if (written) markDirty(handle);
+    if (written && file) file->dirty = true;
     answer.value = written;
     return answer;
 }
 
 DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
-    // As DOS writes a file's buffers and directory entry at its close, a file written through
-    // the handle reaches the disk before the handle is given up.
-    int commitError = 0;
-    if (handle < kHandles && handles_[handle].open && !handles_[handle].writing) {
-        // What was read is remembered as the file is at its close, after this run's reading.
-        struct stat st;
-        if (fstat(handle, &st) == 0)
-            for (SeenFile& file : readFiles_)
-                if (file.known && file.st.st_dev == st.st_dev && file.st.st_ino == st.st_ino) file.st = st;
+    flushConsole();
+    OpenFile* file = fileFor(handle);
+    if (!file) {
+        if (handle >= kStandardHandles || close(handle) != 0) return failure(EBADF, HostCall::Close);
+        return DosAnswer{};
     }
-    if (handle < kHandles && handles_[handle].dirty && handles_[handle].regular && fsync(handle) != 0 && errno != EINVAL)
-        commitError = errno;
-    forget(handle);
-    if (close(handle) != 0 && errno != EINTR) return failure(errno, HostCall::Close);
+    // As DOS writes a file's buffers and directory entry at its close, a file written through
+    // the handle reaches the disk before the handle is given up. A file never written was never
+    // made: what had its name stays as it was.
+    int fd = file->fd;
+    int commitError = file->dirty && fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    free(file->ahead);
+    *file = OpenFile{};
+    if (fd >= 0 && close(fd) != 0 && errno != EINTR) return failure(errno, HostCall::Close);
     if (commitError) return failure(commitError, HostCall::Commit);
     return DosAnswer{};
 }
 
 DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
-    if (!claimDrive()) return sharingViolation();
+    if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
-    struct stat st;
-    if (stat(path.text, &st) != 0) return failure(errno, HostCall::Delete, &path);
-    if (S_ISDIR(st.st_mode) || readOnly(st)) return dosError(dos::kAccessDenied);
-    // A file that another process holds open is not deleted under it, as DOS would refuse. The
-    // file is opened for writing where that is allowed, since emulated locks may want it.
-    int held = -1;
-    if (S_ISREG(st.st_mode)) {
-        held = open(path.text, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (held < 0) held = open(path.text, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (held >= 0 && lockFor(held, true)) {
-            close(held);
-            return sharingViolation();
-        }
-    }
-    // Under the lock, nobody else can save the file before it is gone; one saved between this
-    // run's reading and now is kept, and the run refused, as if it were still held.
-    struct stat now = st;
-    if (held >= 0 && fstat(held, &now) != 0) now = st;
-    if (changedSinceRead(path, now)) {
-        if (held >= 0) close(held);
-        return sharingViolation();
-    }
-    // From the delete until the rename that follows, the file is under no name but the swap
-    // file's, so a signal to end is held until then.
-    holdEndingSignals(true);
-    int error = unlink(path.text) == 0 ? 0 : errno;
-    if (held >= 0) close(held);
-    if (error) {
-        holdEndingSignals(false);
-        return failure(error, HostCall::Delete, &path);
-    }
-    deleted_ = SeenFile{true, path, st};
-    if (int commit = commitDirectory(path)) return failure(commit, HostCall::Commit);
+    if (HostFailure failed = directory_.holdForDelete(path)) return failure(failed);
     return DosAnswer{};
 }
 
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
-    DosAnswer answer = renameHeld(dosFrom, dosTo);
-    holdEndingSignals(false);
-    return answer;
-}
-
-DosAnswer LinuxPlatform::renameHeld(const char* dosFrom, const char* dosTo) {
-    if (!claimDrive()) return sharingViolation();
+    if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath from;
     HostPath to;
     if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return dosError(dos::kNotSameDevice);
-    // A file that takes the name of the one just deleted takes on what that one had, as editors
-    // of settings files do.
-    if (deleted_.known && strcmp(deleted_.path.text, to.text) == 0)
-        giveWhatWasDeleted(from.text, deleted_.st.st_mode, deleted_.st.st_uid, deleted_.st.st_gid);
-    // DOS never replaces an existing file: it answers "access denied" instead.
-    int error = renameat2(AT_FDCWD, from.text, AT_FDCWD, to.text, RENAME_NOREPLACE) == 0 ? 0 : errno;
-    if (error == EINVAL || error == ENOSYS) error = renameWithoutReplacing(from, to);
-    // Missing while the file itself is there: the new name's directory is missing.
-    if (error == ENOENT && access(from.text, F_OK) == 0) return dosError(dos::kPathNotFound);
-    if (error == EEXIST) return dosError(dos::kAccessDenied);
-    if (error) return failure(error, HostCall::Rename, &from);
-    if (int commit = commitDirectory(to)) return failure(commit, HostCall::Commit);
+    if (HostFailure failed = directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};
 }
 

@@ -2,31 +2,19 @@
 // answered as DOS would answer, so that the core sees DOS codes only.
 //
 // Drive C: is the directory zentor was started in, and its current directory is the root; no
-// other drive exists. Handles are file descriptors.
+// other drive exists. Every name is reached through the held directory (held_directory.h).
 #pragma once
 
 #include <sys/stat.h>
 
-#include <signal.h>
 #include <stdint.h>
 
+#include "host/held_directory.h"
+#include "host/host_calls.h"
 #include "host/host_path.h"
 #include "platform/platform.h"
 
 namespace zentor {
-
-// The Linux calls whose failures the adapter answers, for the errno values whose meaning
-// depends on the call.
-enum class HostCall : uint8_t { Any, Open, OpenToWrite, Create, Read, Write, Commit, Close, Search, Delete, Rename, Device };
-
-// DOS's read-only attribute: no write permission for anyone, which holds even for root.
-inline bool readOnly(const struct stat& st) {
-    return !S_ISDIR(st.st_mode) && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
-}
-
-// The signals that end a process unless it handles them: what a scheduler, a closed terminal or
-// Ctrl-\ sends.
-inline constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 class LinuxPlatform final : public Platform {
 public:
@@ -59,57 +47,49 @@ public:
     const char* environment() override;
     [[noreturn]] void exitProgram(uint8_t status) override;
 
-private:
-    // The one place where errno values become DOS answers.
-    DosAnswer failure(int error, HostCall during, const HostPath* path = nullptr);
-    DosAnswer dosError(uint16_t error, uint16_t extended = 0);
-    DosAnswer sharingViolation();
-    DosAnswer deviceFailure(uint8_t critical);
-    DosAnswer fillTransferArea();
-    bool noteHandle(int fd, bool writing, const struct stat& st);
-    bool openHere(const struct stat& st, bool writing) const;
-    bool claimDrive();
-    int commitDirectory(const HostPath& path);
-    void markDirty(int fd);
-    void noteRead(const HostPath& path, const struct stat& st);
-    bool changedSinceRead(const HostPath& path, const struct stat& st) const;
-    void holdEndingSignals(bool hold);
-    DosAnswer renameHeld(const char* from, const char* to);
+    // The directory and its protocol, for tests that step into it.
+    HeldDirectory& directory() { return directory_; }
 
-    // The files this run has open, by descriptor. A file read is read ahead in large blocks,
-    // which the program takes 512 bytes at a time.
+private:
+    // The files this run has open, by DOS handle. A file read is read ahead in large blocks,
+    // which the program takes 512 bytes at a time. A file opened for writing that already
+    // existed is made anew at its first write: until then it has no descriptor.
     struct OpenFile {
         bool open = false;
         bool writing = false;
         bool dirty = false;  // written through this handle, so committed at its close
-        bool regular = false;  // an ordinary file, which has a length to cut and data to commit
+        int fd = -1;
+        HostPath path = {};  // where a file opened for writing is made at its first write
         dev_t device = 0;
         ino_t inode = 0;
         uint8_t* ahead = nullptr;
         uint32_t aheadCount = 0;
         uint32_t aheadTaken = 0;
     };
-    static constexpr int kHandles = 256;  // DOS never had this many; a descriptor above is refused
+    // DOS gives a program's files the handles from 5 up; 0 to 2 are the standard handles.
+    static constexpr uint16_t kFirstHandle = 5;
+    static constexpr uint16_t kHandles = 255;
     struct Match {
         char name[13];
     };
 
-    // A file as this run saw it under a path. The last file deleted is kept, for a file that
-    // takes its name: so a replaced settings file keeps its permissions, and its owner and group
-    // where the user may give them. The files read are kept as they were when this run last had
-    // them open: a file that another program has saved since is not deleted, so that what it
-    // saved is not lost to a rewrite of what was there before.
-    struct SeenFile {
-        bool known = false;
-        HostPath path;
-        struct stat st = {};
-    };
-    static constexpr int kReadFiles = 4;
+    // The one place where errno values become DOS answers.
+    DosAnswer failure(int error, HostCall during);
+    DosAnswer failure(HostFailure failed) { return failure(failed.error, failed.during); }
+    DosAnswer dosError(uint16_t error, uint16_t extended = 0);
+    DosAnswer sharingViolation();
+    DosAnswer deviceFailure(uint8_t critical);
+    DosAnswer fillTransferArea();
+    DosAnswer handleFor(int fd, bool writing, const struct stat* st, const HostPath& path);
+    OpenFile* fileFor(uint16_t handle);
+    int descriptorOf(uint16_t handle);
+    bool openHere(const struct stat& st, bool writing) const;
+    HostFailure makeAtFirstWrite(OpenFile& file);
+    void flushConsole();
+    bool addMatch(const char* name);
 
     uint16_t lastExtended_ = 0;
-    int driveLock_ = -1;  // the start directory, locked for the whole run
-    SeenFile deleted_;
-    SeenFile readFiles_[kReadFiles];
+    HeldDirectory directory_;
     OpenFile handles_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};
@@ -119,11 +99,9 @@ private:
     size_t nextMatch_ = 0;
     char* environment_ = nullptr;
     uint8_t breakFlag_ = 0;
-    bool holdingSignals_ = false;
-    sigset_t signalsBefore_ = {};
-
-    bool addMatch(const char* name);
-    void forget(int fd);
+    // Standard output, collected so that a report goes out in one write.
+    uint8_t console_[256] = {};
+    uint16_t consoleCount_ = 0;
 };
 
 }  // namespace zentor

@@ -57,7 +57,8 @@ DosAnswer LinuxPlatform::currentDirectory(uint8_t drive, char (&directory)[64]) 
     return DosAnswer{};
 }
 
-void LinuxPlatform::resetDisk() { sync(); }
+// Only the run's own file system: a system-wide sync could wait for ever on a dead mount elsewhere.
+void LinuxPlatform::resetDisk() { directory_.syncFileSystem(); }
 
 uint8_t LinuxPlatform::breakSetting() { return breakFlag_; }
 
@@ -66,21 +67,6 @@ void LinuxPlatform::setBreakSetting(uint8_t on) { breakFlag_ = on; }
 // The interrupt key is ignored for the whole run; device-level failures need no handler here,
 // since every call reports its own.
 void LinuxPlatform::takeOverInterrupts() { signal(SIGINT, SIG_IGN); }
-
-// A signal held is delivered, and ends the process, once it is let through; the signals that
-// were held when the process began stay held.
-void LinuxPlatform::holdEndingSignals(bool hold) {
-    if (hold == holdingSignals_) return;
-    if (hold) {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (int signal : kEndingSignals) sigaddset(&ending, signal);
-        sigprocmask(SIG_BLOCK, &ending, &signalsBefore_);
-    } else {
-        sigprocmask(SIG_SETMASK, &signalsBefore_, nullptr);
-    }
-    holdingSignals_ = hold;
-}
 
 DosVersion LinuxPlatform::version() { return DosVersion{5, 0}; }
 
@@ -108,6 +94,9 @@ const char* LinuxPlatform::environment() {
     return environment_;
 }
 
-void LinuxPlatform::exitProgram(uint8_t status) { _exit(status); }
+void LinuxPlatform::exitProgram(uint8_t status) {
+    flushConsole();
+    _exit(status);
+}
 
 }  // namespace zentor

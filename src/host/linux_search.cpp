@@ -1,5 +1,6 @@
 // The DOS directory search on Linux: ordinary files with 8.3 names that match a pattern.
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <errno.h>
@@ -12,9 +13,6 @@
 
 namespace zentor {
 namespace {
-
-// Everything in a directory but its subdirectories is a file to DOS; a pipe counts as one.
-bool ordinaryFile(const HostPath& path, struct stat& st) { return stat(path.text, &st) == 0 && !S_ISDIR(st.st_mode); }
 
 }  // namespace
 
@@ -35,8 +33,10 @@ bool LinuxPlatform::addMatch(const char* name) {
 DosAnswer LinuxPlatform::fillTransferArea() {
     while (nextMatch_ < matchCount_) {
         const char* name = matches_[nextMatch_++].name;
+        // Everything in a directory but its subdirectories is a file to DOS; a link is looked at
+        // as itself, never followed. A name gone since the search began is passed over.
         struct stat st;
-        if (!ordinaryFile(joined(searchDirectory_, name), st)) continue;  // gone since the search began
+        if (directory_.look(joined(searchDirectory_, name), st) || S_ISDIR(st.st_mode)) continue;
         memset(transferArea_, 0, sizeof *transferArea_);
         transferArea_->attribute = readOnly(st) ? dos::kReadOnly : dos::kArchive;
         transferArea_->size = static_cast<uint32_t>(st.st_size);
@@ -47,7 +47,7 @@ DosAnswer LinuxPlatform::fillTransferArea() {
 }
 
 DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
-    if (!claimDrive()) return sharingViolation();
+    if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPattern, path)) return dosError(dos::kPathNotFound);
     searchDirectory_ = directoryOf(path);
@@ -60,8 +60,13 @@ DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
         if (isDosName(pattern) && !addMatch(pattern)) return failure(ENOMEM, HostCall::Search);
         return fillTransferArea();
     }
-    DIR* directory = opendir(searchDirectory_.text);
-    if (!directory) return failure(errno == ENOENT ? ENOTDIR : errno, HostCall::Search);
+    int listing = directory_.openForListing(searchDirectory_);
+    DIR* directory = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!directory) {
+        int error = errno == ENOENT ? ENOTDIR : errno;
+        if (listing >= 0) close(listing);
+        return failure(error, HostCall::Search);
+    }
     bool complete = true;
     while (struct dirent* entry = readdir(directory))
         if (isDosName(entry->d_name) && matchesDosPattern(entry->d_name, pattern)) complete = complete && addMatch(entry->d_name);

@@ -1,5 +1,8 @@
-// The Linux adapter on its own, in a directory of its own: what no run of the program can be
-// made to show on time, such as another program saving the settings between two calls.
+// The Linux adapter on its own, in a directory of its own: the states of the replace protocol,
+// with another program stepping in between two of its calls, a call failing, or a signal coming.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kRead = "read\r\n";
+const std::string kNew = "NEW\r\n";
+const std::string kSaved = "saved\r\n";
+
 // The adapter takes the directory it is started in as drive C: and holds it for the run, so
 // each case has a directory of its own and is started in it.
 struct StartedIn {
@@ -21,52 +28,205 @@ struct StartedIn {
     ~StartedIn() { fs::current_path(before); }
 };
 
-// Reads the file whole through the adapter, as the program reads its settings.
-void readThrough(LinuxPlatform& os, const char* dosPath) {
-    DosAnswer opened = os.openHandle(dosPath, dos::kReadAccess);
-    ASSERT_EQ(opened.error, 0);
-    char buffer[512];
-    while (os.readHandle(opened.value, buffer, sizeof buffer).value) {
-    }
-    ASSERT_EQ(os.closeHandle(opened.value).error, 0);
+// What an engine does to its settings while the run is between two steps.
+void saveByRename() {
+    writeFile("HALYX.NEW", kSaved);
+    fs::rename("HALYX.NEW", "HALYX.INI");
 }
+void saveInPlace() {
+    int fd = open("HALYX.INI", O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "SAVED\r", 6, 0), 6);
+    close(fd);
+}
+void replaceTheSwapFile() {
+    writeFile("OTHER", "other\r\n");
+    fs::permissions("OTHER", fs::perms(0604));
+    fs::rename("OTHER", "ZENTOR.SWP");
+}
+
+// The program's file services up to the delete: the settings read, the swap file made and written.
+struct ARun {
+    StartedIn here;
+    LinuxPlatform os;
+    ARun() {
+        writeFile("HALYX.INI", kRead);
+        fs::permissions("HALYX.INI", fs::perms(0640));
+        DosAnswer opened = os.openHandle("C:\\HALYX.INI", dos::kReadAccess);
+        EXPECT_EQ(opened.error, 0);
+        char buffer[512];
+        while (os.readHandle(opened.value, buffer, sizeof buffer).value) {
+        }
+        EXPECT_EQ(os.closeHandle(opened.value).error, 0);
+        EXPECT_EQ(os.openHandle("C:\\ZENTOR.SWP", dos::kWriteAccess).error, dos::kFileNotFound);
+        DosAnswer created = os.createHandle("C:\\ZENTOR.SWP", dos::kNormal);
+        EXPECT_EQ(os.closeHandle(created.value).error, 0);
+        DosAnswer swap = os.openHandle("C:\\ZENTOR.SWP", dos::kWriteAccess);
+        EXPECT_EQ(os.writeHandle(swap.value, "", 0).error, 0);
+        EXPECT_EQ(os.writeHandle(swap.value, kNew.data(), static_cast<uint16_t>(kNew.size())).value, kNew.size());
+        EXPECT_EQ(os.closeHandle(swap.value).error, 0);
+    }
+    // The signals held by a replace are let through again, as a report would, for the next case.
+    ~ARun() {
+        os.directory().release();
+        os.directory().releaseSignals();
+    }
+};
+
+// The hook a row puts into the protocol: at one step another program does its part, and one
+// step fails with an errno.
+struct StepIn {
+    Step actAt;
+    void (*act)();
+    Step failAt;
+    int error;
+};
+const StepIn* stepIn = nullptr;
+int atStep(Step step) {
+    if (!stepIn) return 0;
+    if (step == stepIn->actAt && stepIn->act) stepIn->act();
+    return step == stepIn->failAt ? stepIn->error : 0;
+}
+struct Hooked {
+    explicit Hooked(const StepIn* row) {
+        stepIn = row;
+        HeldDirectory::testStep = atStep;
+    }
+    ~Hooked() {
+        HeldDirectory::testStep = nullptr;
+        stepIn = nullptr;
+    }
+};
 
 // A settings file saved by another program after this run read it is not deleted: the rewrite
 // of what was read would take the place of what was saved.
-TEST(LinuxAdapter, AFileSavedSinceItWasReadIsNotDeleted) {
+TEST(LinuxAdapter, AFileSavedSinceItWasReadIsNotReplaced) {
     struct Row {
         const char* name;
         void (*save)();
         bool refused;
     } rows[] = {
         {"left alone", [] {}, false},
-        {"written in place", [] { writeFile("HALYX.INI", "saved\r\n"); }, true},
-        {"saved under another name and renamed",
-         [] {
-             writeFile("NEW", "saved\r\n");
-             fs::rename("NEW", "HALYX.INI");
-         },
-         true},
+        {"written in place", saveInPlace, true},
+        {"saved under another name and renamed", saveByRename, true},
         // Changed all the same, and refusing costs only an hour.
         {"given another mode", [] { fs::permissions("HALYX.INI", fs::perms(0600)); }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        StartedIn here;
-        writeFile("HALYX.INI", "read\r\n");
-        LinuxPlatform os;
-        readThrough(os, "C:\\HALYX.INI");
+        ARun run;
+        std::string before = readFile("HALYX.INI");
         row.save();
-        DosAnswer deleted = os.deleteEntry("C:\\HALYX.INI");
+        std::string saved = readFile("HALYX.INI");
+        DosAnswer deleted = run.os.deleteEntry("C:\\HALYX.INI");
         if (row.refused) {
             EXPECT_EQ(deleted.error, dos::kAccessDenied);
-            EXPECT_EQ(os.extendedError(), dos::kSharingViolation);
-            EXPECT_TRUE(fs::exists("HALYX.INI"));
+            EXPECT_EQ(run.os.extendedError(), dos::kSharingViolation);
+            EXPECT_EQ(readFile("HALYX.INI"), saved);
         } else {
             EXPECT_EQ(deleted.error, 0);
-            EXPECT_FALSE(fs::exists("HALYX.INI"));
+            EXPECT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, 0);
+            EXPECT_EQ(readFile("HALYX.INI"), kNew);
+            EXPECT_FALSE(fs::exists("ZENTOR.SWP"));
         }
     }
+}
+
+// The delete only holds the file; what the rename then finds decides what stays. In every row
+// the settings' name holds a whole file: the old one, the new one or another program's save.
+TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
+    constexpr uint8_t kNoCritical = dos::kNoCritical;
+    constexpr uint8_t kDevice = dos::kGeneralFailure;
+    constexpr uint16_t kDenied = dos::kAccessDenied;
+    constexpr uint16_t kInt24 = dos::kFailOnInt24;
+    struct Row {
+        const char* name;
+        StepIn stepIn;
+        uint16_t error;  // of the rename
+        uint8_t critical;
+        const char* settings;  // what HALYX.INI then holds
+        const char* swap;      // what ZENTOR.SWP holds; nullptr for no file
+    } rows[] = {
+        {"exchanged and checked", {Step::Commit, nullptr, Step::Commit, 0}, 0, kNoCritical, "NEW\r\n", nullptr},
+        {"the exchange fails", {Step::Exchange, nullptr, Step::Exchange, EIO}, kInt24, kDevice, "read\r\n", "NEW\r\n"},
+        {"no exchange on this file system", {Step::Exchange, nullptr, Step::Exchange, EINVAL}, 0, kNoCritical, "NEW\r\n",
+         nullptr},
+        {"saved by rename before the exchange: swapped back", {Step::Exchange, saveByRename, Step::Exchange, 0}, kDenied,
+         kNoCritical, "saved\r\n", "NEW\r\n"},
+        {"saved in place before the exchange: swapped back", {Step::Exchange, saveInPlace, Step::Exchange, 0}, kDenied,
+         kNoCritical, "SAVED\r", "NEW\r\n"},
+        {"saved by rename, no exchange", {Step::Exchange, saveByRename, Step::Exchange, EINVAL}, kDenied, kNoCritical,
+         "saved\r\n", "NEW\r\n"},
+        {"the swap file replaced before the rename", {Step::Hold, replaceTheSwapFile, Step::Hold, 0}, dos::kFileNotFound,
+         kNoCritical, "read\r\n", "other\r\n"},
+        {"the swap file replaced just before the exchange", {Step::Give, replaceTheSwapFile, Step::Give, 0}, kDenied,
+         kNoCritical, "other\r\n", "read\r\n"},
+        {"swapping back fails", {Step::Exchange, saveByRename, Step::ExchangeBack, EIO}, kInt24, kDevice, "NEW\r\n",
+         "saved\r\n"},
+        {"the old file cannot be removed", {Step::RemoveOld, nullptr, Step::RemoveOld, EIO}, kInt24, kDevice, "NEW\r\n",
+         "read\r\n"},
+        {"the directory cannot be committed", {Step::Commit, nullptr, Step::Commit, EIO}, kInt24, kDevice, "NEW\r\n",
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ARun run;
+        Hooked hooked(&row.stepIn);
+        ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+        DosAnswer renamed = run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI");
+        EXPECT_EQ(renamed.error, row.error);
+        EXPECT_EQ(renamed.critical, row.critical);
+        EXPECT_EQ(readFile("HALYX.INI"), row.settings);
+        if (row.swap) EXPECT_EQ(readFile("ZENTOR.SWP"), row.swap);
+        else EXPECT_FALSE(fs::exists("ZENTOR.SWP"));
+        // What another program put in the swap file's place is given nothing of the settings.
+        if (row.stepIn.act == replaceTheSwapFile)
+            for (const char* name : {"HALYX.INI", "ZENTOR.SWP"})
+                if (readFile(name) == "other\r\n") EXPECT_EQ(fs::status(name).permissions(), fs::perms(0604));
+        if (row.error == 0) EXPECT_EQ(fs::status("HALYX.INI").permissions(), fs::perms(0640));
+    }
+}
+
+TEST(LinuxAdapter, ADeleteWithNoRenameAfterItIsNotMade) {
+    ARun run;
+    ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+    // The run ends here, as a failure between the delete and the rename ends it.
+    run.os.directory().release();
+    EXPECT_EQ(readFile("HALYX.INI"), kRead);
+    EXPECT_EQ(readFile("ZENTOR.SWP"), kNew);
+}
+
+TEST(LinuxAdapter, AnotherChangeToTheDirectoryCarriesADeleteOut) {
+    ARun run;
+    ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+    DosAnswer created = run.os.createHandle("C:\\OTHER.TXT", dos::kNormal);
+    ASSERT_EQ(created.error, 0);
+    EXPECT_EQ(run.os.closeHandle(created.value).error, 0);
+    EXPECT_FALSE(fs::exists("HALYX.INI"));
+    EXPECT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, 0);
+    EXPECT_EQ(readFile("HALYX.INI"), kNew);
+}
+
+// A signal that would end the run is held from the delete until the report is out, whichever
+// step of the replace it comes at.
+volatile sig_atomic_t terminated = 0;
+TEST(LinuxAdapter, AnEndingSignalWaitsForTheReport) {
+    struct sigaction noted {};
+    noted.sa_handler = [](int) { terminated = 1; };
+    struct sigaction before {};
+    sigaction(SIGTERM, &noted, &before);
+    for (Step step : {Step::Give, Step::Exchange, Step::Verify, Step::RemoveOld, Step::Commit}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        ARun run;
+        StepIn stepIn{step, [] { raise(SIGTERM); }, Step::Commit, step == Step::Commit ? EIO : 0};
+        Hooked hooked(&stepIn);
+        terminated = 0;
+        ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+        run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI");
+        EXPECT_EQ(terminated, 0) << "the signal ended the replace";
+        run.os.directory().releaseSignals();
+        EXPECT_EQ(terminated, 1) << "the signal was lost";
+    }
+    sigaction(SIGTERM, &before, nullptr);
 }
 
 }  // namespace

@@ -176,23 +176,17 @@ TEST(LinuxRun, AUserWhoCannotKeepTheOwnerStillReplacesTheSettings) {
     EXPECT_EQ(readFile(settings), kRewritten);
 }
 
+// Ctrl-C at every file service of a rewriting run, from its first open to its last commit.
 TEST(LinuxRun, TheInterruptKeyChangesNothing) {
-    TempDirectory directory;
-    writeFile(directory.path / "ZENTOR.INI", kSchedule);
-    fs::path settings = directory.path / "HALYX.INI";
-    ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
-    pid_t pid = startZentor({directory.path, "07:15:00", {}, {}, {}}, directory.path.parent_path() /
-                                                                           (directory.path.filename().string() + ".out"));
-    // The run now waits for the pipe's other end; the interrupt key must not end it.
-    std::this_thread::sleep_for(300ms);
-    kill(pid, SIGINT);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run ended on SIGINT";
-    writeFile(settings, kSettings);
-    EXPECT_EQ(waitFor(pid), 0);
-    EXPECT_EQ(filesIn(directory.path),
+    Example example;
+    Launch launch = example.at0715();
+    launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-o", "/dev/null", "-e",
+                     "inject=flock,fsync,unlinkat,renameat2,fchown,fchmod:signal=INT:when=1+"};
+    Outcome outcome = runZentor(launch);
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(filesIn(example.directory.path),
               (std::map<std::string, std::string>{{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kRewritten}}));
-    fs::remove(directory.path.parent_path() / (directory.path.filename().string() + ".out"));
 }
 
 std::string readUntil(int terminal, const std::string& wanted, std::chrono::milliseconds limit) {

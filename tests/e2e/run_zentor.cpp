@@ -47,9 +47,13 @@ std::vector<std::string> environmentFor(const Launch& launch) {
     }
     // libfaketime preloaded by hand: its wrapper needs shared memory, which a file size limit
     // would refuse it.
+    for (int i = 0; i < launch.inherited; ++i)
+        if (open("/dev/null", O_RDONLY) < 0) _exit(123);
     std::vector<std::string> variables = environmentFor(launch);
     variables.push_back("FAKETIME=@2026-12-23 " + launch.clock);
-    variables.push_back(std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME);
+    // A tracer is given the library for zentor alone.
+    std::string preload = std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME;
+    if (launch.tracer.empty()) variables.push_back(preload);
     // A sanitized zentor would refuse to start with a library loaded before its own run-time.
     variables.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     std::vector<char*> envp;
@@ -58,7 +62,9 @@ std::vector<std::string> environmentFor(const Launch& launch) {
     // Under memcheck on request: any error or leak is then an exit status and words on
     // standard error, both of which the tests check.
     std::vector<const char*> argv;
-    if (getenv("ZENTOR_E2E_VALGRIND"))
+    for (const auto& word : launch.tracer) argv.push_back(word.c_str());
+    if (!launch.tracer.empty()) argv.insert(argv.end(), {"-E", preload.c_str()});
+    else if (getenv("ZENTOR_E2E_VALGRIND"))
         argv = {ZENTOR_VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
                 "--errors-for-leak-kinds=definite,indirect,possible"};
     argv.push_back(ZENTOR_BINARY);

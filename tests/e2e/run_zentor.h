@@ -24,6 +24,8 @@ struct Launch {
     std::optional<long> fileSizeLimit;                // bytes, as `ulimit -f` would set
     std::vector<std::string> arguments;               // given to zentor, which ignores them
     std::optional<uid_t> user;                        // run as this user and its group (from root)
+    std::vector<std::string> tracer;                  // a command to start zentor under, such as strace
+    int inherited = 0;                                // descriptors left open to zentor, above the standard ones
 };
 
 // Runs zentor with standard input from /dev/null and its output into pipes, to its end.

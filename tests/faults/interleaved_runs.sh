@@ -14,10 +14,11 @@ mkdir -p "$work/dir"
 exampleFiles "$work/dir"
 rewrittenSettings "$work/expected"
 
-# Where to hold B: its open of HALYX.INI for the delete, counted among all its openat calls.
+# Where to hold B: its open of HALYX.INI for the delete (the second, after the one for reading),
+# counted among all its openat calls.
 cp -r "$work/dir" "$work/baseline"
 (cd "$work/baseline" && strace -f -qq -o "$work/trace" "$zentor")
-deleteOpen=$(grep -E '^[0-9]+ +openat\(' "$work/trace" | grep -n 'openat(AT_FDCWD, "HALYX.INI", O_RDWR' | cut -d: -f1)
+deleteOpen=$(grep -E '^[0-9]+ +openat\(' "$work/trace" | grep -n 'openat([0-9]*, "HALYX.INI", ' | sed -n 2p | cut -d: -f1)
 if [ -z "$deleteOpen" ]; then
     echo "no open for the delete in the run:"
     cat "$work/trace"

@@ -1,0 +1,355 @@
+// The held directory: names looked up without following links, fresh files, and the replace by
+// an exchange of names.
+#include "host/held_directory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "host/ending_signals.h"
+
+namespace zentor {
+namespace {
+
+// Every name is opened without following a link and without waiting: a FIFO or a device would
+// otherwise block the run, or be read for ever.
+constexpr int kLookFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The same file with the same bytes: inode, length and modification time. The change time too,
+// where no rename (which sets it) came in between.
+bool unchanged(const struct stat& seen, const struct stat& now, bool renamedSince) {
+    return sameInode(seen, now) && seen.st_size == now.st_size && sameTime(seen.st_mtim, now.st_mtim) &&
+           (renamedSince || sameTime(seen.st_ctim, now.st_ctim));
+}
+
+int step(Step which) { return HeldDirectory::testStep ? HeldDirectory::testStep(which) : 0; }
+
+// For file systems that cannot rename without replacing: a second link and the old name removed,
+// or, where there are no links, a rename after making sure the new name is free.
+int renameWithoutReplacing(const Parent& from, const Parent& to) {
+    if (linkat(from.fd, from.name, to.fd, to.name, 0) == 0) {
+        // The file has its new name; an old name left behind is only a stale swap file.
+        unlinkat(from.fd, from.name, 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    struct stat st;
+    if (fstatat(to.fd, to.name, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(from.fd, from.name, to.fd, to.name) == 0 ? 0 : errno;
+}
+
+// The file systems that cannot exchange two names say so.
+bool noExchange(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+}  // namespace
+
+int (*HeldDirectory::testStep)(Step) = nullptr;
+
+Parent::~Parent() {
+    if (owned) close(fd);
+}
+
+HostFailure HeldDirectory::claim() {
+    if (fd_ >= 0) return {};
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {errno, HostCall::Open};
+    // Two runs in one directory would interleave their deletes and renames: one could delete the
+    // settings another had just put in place. So a run holds its directory, and a second is
+    // refused there, as a sharing violation.
+    if (int error = lockFor(fd, true)) {
+        close(fd);
+        return {error, HostCall::Open};
+    }
+    fd_ = fd;
+    return {};
+}
+
+void HeldDirectory::release() {
+    dropHeld();
+    forgetMade();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+// Each directory on the way is entered without following a link; canonical DOS paths hold no
+// "." or "..", and none is taken, so nothing outside the held directory can be reached.
+HostFailure HeldDirectory::enter(const HostPath& path, Parent& parent) const {
+    const char* slash = strrchr(path.text, '/');
+    if (!slash) {
+        parent.fd = fd_;
+        parent.name = path.text;
+        return {};
+    }
+    HostPath directory = directoryOf(path);
+    int at = fd_;
+    for (char *component = directory.text, *next; component; component = next) {
+        next = strchr(component, '/');
+        if (next) *next++ = '\0';
+        int fd = strcmp(component, ".") == 0 || strcmp(component, "..") == 0 || !*component
+                     ? (errno = ENOENT, -1)
+                     : openat(at, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        if (at != fd_) close(at);
+        if (fd < 0) return {error, HostCall::Enter};
+        at = fd;
+    }
+    parent.fd = at;
+    parent.owned = true;
+    parent.name = slash + 1;
+    return {};
+}
+
+HostFailure HeldDirectory::look(const HostPath& path, struct stat& st) const {
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
+    if (fstatat(parent.fd, parent.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Search};
+    return {};
+}
+
+int HeldDirectory::openForListing(const HostPath& directory) const {
+    HostPath inside = joined(directory, "X");
+    Parent parent;
+    if (enter(inside, parent)) return -1;
+    return openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void HeldDirectory::noteRead(const HostPath& path, const struct stat& st) {
+    Seen* slot = &read_[0];
+    for (Seen& file : read_) {
+        if (file.known && strcmp(file.path.text, path.text) == 0) {
+            slot = &file;
+            break;
+        }
+        if (!file.known && slot->known) slot = &file;
+    }
+    *slot = Seen{true, path, st};
+}
+
+bool HeldDirectory::changedSinceRead(const HostPath& path, const struct stat& st) const {
+    for (const Seen& file : read_)
+        if (file.known && strcmp(file.path.text, path.text) == 0) return !unchanged(file.st, st, false);
+    return false;
+}
+
+HostFailure HeldDirectory::checkForWriting(const HostPath& path, struct stat& st) const {
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
+    if (fstatat(parent.fd, parent.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::OpenToWrite};
+    if (S_ISLNK(st.st_mode)) return {ELOOP, HostCall::OpenToWrite};
+    if (!S_ISREG(st.st_mode) || readOnly(st)) return {EACCES, HostCall::OpenToWrite};
+    if (madeHere(st)) return {};
+    // Opened for reading only, to see whether another process holds it for writing.
+    int fd = openat(parent.fd, parent.name, kLookFlags);
+    if (fd < 0) return {errno, HostCall::OpenToWrite};
+    struct stat now;
+    int error = fstat(fd, &now) != 0 ? errno : !sameInode(st, now) ? EWOULDBLOCK : lockFor(fd, true);
+    close(fd);
+    return {error, HostCall::OpenToWrite};
+}
+
+bool HeldDirectory::madeHere(const struct stat& st) const { return made_.fd >= 0 && sameInode(made_.file.st, st); }
+
+int HeldDirectory::reopenMade() const { return made_.fd >= 0 ? fcntl(made_.fd, F_DUPFD_CLOEXEC, 0) : -1; }
+
+HostFailure HeldDirectory::make(const HostPath& path, mode_t mode, int& fd) {
+    if (HostFailure failure = settle()) return failure;
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
+    if (int error = step(Step::Make)) return {error, HostCall::Make};
+    // What had the name is only unlinked, never written: it may be a link to any file.
+    if (unlinkat(parent.fd, parent.name, 0) != 0 && errno != ENOENT) return {errno, HostCall::Make};
+    fd = openat(parent.fd, parent.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return {errno, HostCall::Make};
+    struct stat st;
+    int kept = fstat(fd, &st) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (kept < 0) {
+        int error = errno;
+        close(fd);
+        return {error, HostCall::Make};
+    }
+    forgetMade();
+    made_ = Held{Seen{true, path, st}, kept};
+    return {};
+}
+
+HostFailure HeldDirectory::holdForDelete(const HostPath& path) {
+    if (HostFailure failure = settle()) return failure;
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
+    if (int error = step(Step::Hold)) return {error, HostCall::Delete};
+    int fd = openat(parent.fd, parent.name, kLookFlags);
+    if (fd < 0) return {errno, HostCall::Delete};
+    struct stat st;
+    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : lockFor(fd, true);
+    // Looked at again under the lock: a file that another program saved since this run opened it
+    // is not deleted, so that what was saved is not lost to a rewrite of what was there before.
+    if (!error && (fstat(fd, &st) != 0 || changedSinceRead(path, st))) error = EWOULDBLOCK;
+    if (error) {
+        close(fd);
+        return {error, HostCall::Delete};
+    }
+    dropHeld();
+    held_ = Held{Seen{true, path, st}, fd};
+    holdSignals();
+    return {};
+}
+
+HostFailure HeldDirectory::settle() {
+    if (!held_.file.known) return {};
+    Held held = held_;
+    held_ = Held{};
+    Parent parent;
+    HostFailure failure = enter(held.file.path, parent);
+    struct stat named;
+    // A file that has taken the name since is another's, and stays.
+    if (!failure && fstatat(parent.fd, parent.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, held.file.st)) {
+        if (int error = step(Step::Delete)) failure = {error, HostCall::Delete};
+        else if (unlinkat(parent.fd, parent.name, 0) != 0) failure = {errno, HostCall::Delete};
+        else failure = commit(parent);
+    }
+    close(held.fd);
+    return failure;
+}
+
+HostFailure HeldDirectory::rename(const HostPath& from, const HostPath& to) {
+    if (held_.file.known && strcmp(held_.file.path.text, to.text) == 0) {
+        HostFailure failure = replace(from, to);
+        // Made by the exchange, or given up with the old file still under its name.
+        dropHeld();
+        return failure;
+    }
+    if (HostFailure failure = settle()) return failure;
+    Parent source;
+    Parent target;
+    if (HostFailure failure = enter(from, source)) return failure;
+    if (HostFailure failure = enter(to, target)) return failure;
+    return plainRename(source, target);
+}
+
+HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toPath) {
+    Parent from;
+    Parent to;
+    if (HostFailure failure = enter(fromPath, from)) return failure;
+    if (HostFailure failure = enter(toPath, to)) return failure;
+    struct stat swap;
+    if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
+    // The file this run made under the old name must still be the one there; what another put
+    // in its place gets nothing of the held file.
+    bool made = made_.fd >= 0 && strcmp(made_.file.path.text, fromPath.text) == 0;
+    if (made && !sameInode(swap, made_.file.st)) return {ENOENT, HostCall::Rename};
+    if (made) {
+        if (int error = step(Step::Give)) return {error, HostCall::Rename};
+        give(made_.fd, held_.file.st);
+    }
+
+    int error = step(Step::Exchange);
+    if (!error && renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) error = errno;
+    if (noExchange(error)) return deleteThenRename(from, to);
+    if (error) return {error, HostCall::Rename};
+
+    // Now the old name holds what had the new one: it must be the file held, unchanged, or an
+    // engine saved its settings in between, and its save gets its name back.
+    struct stat old;
+    struct stat held;
+    struct stat now;
+    error = step(Step::Verify);
+    bool oldIsHeld = !error && fstatat(from.fd, from.name, &old, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(old, held_.file.st) &&
+                     fstat(held_.fd, &held) == 0 && unchanged(held_.file.st, held, true);
+    if (!oldIsHeld) {
+        if (int back = step(Step::ExchangeBack)) return {back, HostCall::CommitDirectory};
+        if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
+        return {EEXIST, HostCall::Rename};
+    }
+    // Another file under the new name came after the exchange, or in place of this run's file
+    // before it: what another program put there stays, and the old file with it.
+    if (made && (fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(now, made_.file.st)))
+        return {EEXIST, HostCall::Rename};
+    forgetMade();
+    if (int remove = step(Step::RemoveOld)) return {remove, HostCall::CommitDirectory};
+    if (unlinkat(from.fd, from.name, 0) != 0) return {errno, HostCall::CommitDirectory};
+    if (HostFailure failure = commit(to)) return failure;
+    return from.fd == to.fd ? HostFailure{} : commit(from);
+}
+
+// Without an exchange, as DOS does it: the held file deleted, then the rename, which replaces
+// nothing.
+HostFailure HeldDirectory::deleteThenRename(const Parent& from, const Parent& to) {
+    struct stat named;
+    bool there = fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there && errno != ENOENT) return {errno, HostCall::Delete};
+    // A file that took the name since it was held is another program's save, and stays.
+    if (there && !sameInode(named, held_.file.st)) return {EEXIST, HostCall::Rename};
+    if (there) {
+        if (int error = step(Step::Delete)) return {error, HostCall::Delete};
+        if (unlinkat(to.fd, to.name, 0) != 0) return {errno, HostCall::Delete};
+        if (HostFailure failure = commit(to)) return failure;
+    }
+    forgetMade();
+    return plainRename(from, to);
+}
+
+// DOS never replaces an existing file: it answers "access denied" instead.
+HostFailure HeldDirectory::plainRename(const Parent& from, const Parent& to) {
+    int error = step(Step::Rename);
+    if (!error && renameat2(from.fd, from.name, to.fd, to.name, RENAME_NOREPLACE) != 0) error = errno;
+    if (noExchange(error)) error = renameWithoutReplacing(from, to);
+    if (error) return {error, HostCall::Rename};
+    if (HostFailure failure = commit(to)) return failure;
+    return from.fd == to.fd ? HostFailure{} : commit(from);
+}
+
+// A change to a directory is only on the disk once the directory is.
+HostFailure HeldDirectory::commit(const Parent& parent) const {
+    if (int error = step(Step::Commit)) return {error, HostCall::CommitDirectory};
+    if (fsync(parent.fd) != 0 && errno != EINVAL) return {errno, HostCall::CommitDirectory};
+    return {};
+}
+
+void HeldDirectory::syncFileSystem() const {
+    if (fd_ >= 0) syncfs(fd_);
+}
+
+// As editors of settings files do, the new file takes on the old one's permission bits, and its
+// owner and group where the user may give them: giving the owner takes root, giving the group
+// being one of it. Set-user-ID, set-group-ID and sticky bits are never given. The mode comes
+// last, since a change of owner may clear bits.
+void HeldDirectory::give(int fd, const struct stat& what) const {
+    if (fchown(fd, what.st_uid, what.st_gid) != 0) {
+        int ignored = fchown(fd, static_cast<uid_t>(-1), what.st_gid);
+        (void)ignored;
+    }
+    int ignored = fchmod(fd, what.st_mode & 0777);
+    (void)ignored;
+}
+
+void HeldDirectory::dropHeld() {
+    if (held_.fd >= 0) close(held_.fd);
+    held_ = Held{};
+}
+
+void HeldDirectory::forgetMade() {
+    if (made_.fd >= 0) close(made_.fd);
+    made_ = Held{};
+}
+
+// A signal held is delivered, and ends the process, once it is let through; the signals that
+// were held when the process began stay held.
+void HeldDirectory::holdSignals() {
+    if (holdingSignals_) return;
+    sigset_t ending;
+    endingSignals(ending);
+    sigprocmask(SIG_BLOCK, &ending, &signalsBefore_);
+    holdingSignals_ = true;
+}
+
+void HeldDirectory::releaseSignals() {
+    if (!holdingSignals_) return;
+    holdingSignals_ = false;
+    sigprocmask(SIG_SETMASK, &signalsBefore_, nullptr);
+}
+
+}  // namespace zentor

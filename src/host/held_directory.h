@@ -1,0 +1,121 @@
+// The directory a run works in, held for the run, and the protocol by which a rewritten file
+// takes the place of the file it was made from there.
+//
+// The directory may belong to another user, who controls every name in it. So every name is
+// looked up through the directory's descriptor and never followed as a link; what the run read
+// is remembered as it was when opened; a file to be written is always a fresh file this run
+// made, never what was found under the name; owner and mode are given only through the
+// descriptor of that fresh file; and a file is replaced by exchanging two names in one step,
+// checked afterwards, so that the settings' name is never missing and a save made meanwhile by
+// another program keeps it. The rest of the adapter moves bytes and translates errors.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <signal.h>
+
+#include "host/host_calls.h"
+#include "host/host_path.h"
+
+namespace zentor {
+
+// A path's directory, entered from the held one without following links, and its last name.
+struct Parent {
+    int fd = -1;
+    bool owned = false;  // a directory below the held one, opened for this lookup
+    const char* name = nullptr;
+    Parent() = default;
+    Parent(const Parent&) = delete;
+    Parent& operator=(const Parent&) = delete;
+    ~Parent();
+};
+
+// The steps of the protocol that change or check the directory, where a test may step in.
+enum class Step : uint8_t { Make, Hold, Give, Exchange, Verify, ExchangeBack, RemoveOld, Delete, Rename, Commit };
+
+class HeldDirectory {
+public:
+    // The start directory, opened and locked the first time a file service needs it. A directory
+    // that cannot be opened, or that another run holds, refuses the service.
+    HostFailure claim();
+    // Gives everything up, as a run does once its files are closed: the lock, so that the next
+    // run is not refused while this one waits for a key, and every descriptor. A delete held
+    // and never followed by its rename is not made: the file stays.
+    void release();
+
+    HostFailure enter(const HostPath& path, Parent& parent) const;
+    // A name's inode, without following a link.
+    HostFailure look(const HostPath& path, struct stat& st) const;
+    // A directory's descriptor for reading its entries, the caller's to close.
+    int openForListing(const HostPath& directory) const;
+
+    // Remembers a file being read as it was when it was opened; read again, it is remembered anew.
+    void noteRead(const HostPath& path, const struct stat& st);
+
+    // What is under a name to be written: nothing (ENOENT), or a regular file that may be written
+    // and that no other process holds. It is only looked at, never opened for writing.
+    HostFailure checkForWriting(const HostPath& path, struct stat& st) const;
+    // True when the file is the one this run last made, which the run may write again.
+    bool madeHere(const struct stat& st) const;
+    // A new descriptor of the file this run last made.
+    int reopenMade() const;
+    // Makes a fresh file under the name, removing whatever had the name: the run's own, with
+    // the mode given (0600, 0400), and no other name. Gives a descriptor of it for reading and
+    // writing.
+    HostFailure make(const HostPath& path, mode_t mode, int& fd);
+
+    // The delete: the file is checked (a regular file, not read-only, held by no other process,
+    // and unchanged since this run opened it, when it did) and then held locked. Its name is
+    // removed only by what comes next: a rename onto it replaces it in one step; another change
+    // to the directory carries the delete out first. From here, the ending signals are held.
+    HostFailure holdForDelete(const HostPath& path);
+    // A held delete carried out, before any other change to the directory.
+    HostFailure settle();
+    // The rename. Onto the name of the held delete, the two names are exchanged and the file now
+    // under the old name must be the one held, unchanged; otherwise the exchange is undone and
+    // the rename refused (EEXIST), so that another program's save keeps the name. A file this
+    // run made is given the held file's mode and owner first, through its own descriptor.
+    HostFailure rename(const HostPath& from, const HostPath& to);
+
+    // Commits every file of the directory's file system, and of no other.
+    void syncFileSystem() const;
+
+    // Ends the holding of the ending signals, once the run's report is out: a signal held since
+    // the delete then takes effect.
+    void releaseSignals();
+
+    // Replaced by a test to step in before each step: a result other than 0 makes the step fail
+    // with that errno, as if its call had.
+    static int (*testStep)(Step step);
+
+private:
+    struct Seen {
+        bool known = false;
+        HostPath path = {};
+        struct stat st = {};
+    };
+    struct Held {
+        Seen file;
+        int fd = -1;
+    };
+    static constexpr int kReadFiles = 4;
+
+    HostFailure commit(const Parent& parent) const;
+    HostFailure replace(const HostPath& from, const HostPath& to);
+    HostFailure deleteThenRename(const Parent& from, const Parent& to);
+    HostFailure plainRename(const Parent& from, const Parent& to);
+    void give(int fd, const struct stat& what) const;
+    bool changedSinceRead(const HostPath& path, const struct stat& st) const;
+    void dropHeld();
+    void forgetMade();
+    void holdSignals();
+
+    int fd_ = -1;
+    Seen read_[kReadFiles];
+    Held made_;
+    Held held_;
+    bool holdingSignals_ = false;
+    sigset_t signalsBefore_ = {};
+};
+
+}  // namespace zentor

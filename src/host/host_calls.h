@@ -1,0 +1,63 @@
+// What the Linux adapter's parts share: the calls whose failures they answer, a failure as a
+// call and its errno, and the few Linux facilities every part uses.
+#pragma once
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <errno.h>
+#include <stdint.h>
+
+namespace zentor {
+
+// The Linux calls whose failures the adapter answers, for the errno values whose meaning
+// depends on the call.
+enum class HostCall : uint8_t {
+    Any,
+    Open,
+    OpenToWrite,
+    Enter,  // a directory on the way to a name
+    Create,
+    Make,  // a fresh file made at the first write to a file opened for writing
+    Read,
+    Write,
+    Commit,           // a written file's data to the disk
+    CommitDirectory,  // a directory's entries to the disk, once its change is made
+    Close,
+    Search,
+    Delete,
+    Rename,
+    Device,
+};
+
+// A Linux call that failed, by its errno; no error is success.
+struct HostFailure {
+    int error = 0;
+    HostCall during = HostCall::Any;
+    explicit operator bool() const { return error != 0; }
+};
+
+// DOS's read-only attribute: no write permission for anyone, which holds even for root.
+inline bool readOnly(const struct stat& st) {
+    return !S_ISDIR(st.st_mode) && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
+inline bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
+// alone. Only a lock another process holds refuses: where a file system has no such locks (or
+// only emulates them, wanting other access), files go unlocked, as on DOS without SHARE.
+inline int lockFor(int fd, bool exclusive) {
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 0;
+    return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+}
+
+template <class Call>
+auto retried(Call call) {
+    decltype(call()) result;
+    do result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace zentor
