@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint8_t kStdin = 0;
 constexpr uint8_t kStdout = 1;
+constexpr uint16_t kEchoPiece = 0x8000;
 
 // Leaves at once: the break setting has not been touched yet.
 [[noreturn]] void refuse(Runtime& rt, const char* text) {
@@ -25,12 +26,17 @@ void echoNo87(Runtime& rt) {
         while (*name && *c == *name) ++c, ++name;
         if (!*name) {
             while (*c == ' ') ++c;
-            uint16_t length = 0;
-            while (c[length]) ++length;
-            if (length) {
-                rt.os->writeHandle(kStdout, c, length);
-                rt.os->writeHandle(kStdout, "\r\n", 2);
+            // Measured by a pointer and written in pieces: on a host a value can be longer than
+            // a 16-bit count.
+            const char* end = c;
+            while (*end) ++end;
+            if (end == c) return;
+            while (c != end) {
+                uint16_t piece = end - c > kEchoPiece ? kEchoPiece : static_cast<uint16_t>(end - c);
+                rt.os->writeHandle(kStdout, c, piece);
+                c += piece;
             }
+            rt.os->writeHandle(kStdout, "\r\n", 2);
             return;
         }
         while (*entry) ++entry;

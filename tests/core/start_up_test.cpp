@@ -67,9 +67,11 @@ TEST(StartUp, ANonBlankNo87IsEchoed) {
         {{"XNO87=1"}, ""},
         {{"no87=1"}, ""},
         {{"NO87=\t"}, "\t\r\n"},
+        // Longer than a 16-bit count, as a Linux environment allows.
+        {{"NO87=" + std::string(70000, 'x')}, std::string(70000, 'x') + "\r\n"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.console);
+        SCOPED_TRACE(row.console.substr(0, 40));
         SimRun run;
         run.dos.setEnvironment(row.environment);
         EXPECT_TRUE(startUp(run.rt));
