@@ -6,7 +6,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,63 @@ TEST(LinuxRun, OnATerminalAFailureWaitsForAKey) {
     EXPECT_EQ(rest, "\r\n");
     EXPECT_EQ(waitFor(pid), 255);
     close(terminal);
+}
+
+// While a failed run waits for a key, the next run in the directory is not refused.
+TEST(LinuxRun, ARunWaitingForAKeyDoesNotHoldItsDirectory) {
+    TempDirectory directory;
+    int terminal = -1;
+    pid_t pid = startZentorOnTerminal({directory.path, "07:15:00", {}, {}, {}}, terminal);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(readUntil(terminal, "Hit any key", 5000ms).find("Hit any key"), std::string::npos);
+    writeFile(directory.path / "ZENTOR.INI", kSchedule);
+    writeFile(directory.path / "HALYX.INI", kSettings);
+    Outcome next = runZentor({directory.path, "07:15:00", {}, {}, {}});
+    EXPECT_EQ(next.status, 0) << next.out;
+    EXPECT_EQ(readFile(directory.path / "HALYX.INI"), kRewritten);
+    ASSERT_EQ(write(terminal, "k", 1), 1);
+    EXPECT_EQ(waitFor(pid), 255);
+    close(terminal);
+}
+
+// Whatever signal ends a run while it waits for a key, the terminal is left as it was found.
+TEST(LinuxRun, ASignalDuringTheKeyWaitLeavesTheTerminalAsItWas) {
+    for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGRTMIN + 3}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDirectory directory;
+        int terminal = -1;
+        int side = -1;
+        pid_t pid = startZentorOnTerminal({directory.path, "07:15:00", {}, {}, {}}, terminal, true, &side);
+        ASSERT_GT(pid, 0);
+        struct termios before;
+        ASSERT_EQ(tcgetattr(side, &before), 0);
+        ASSERT_NE(readUntil(terminal, "Hit any key", 5000ms).find("Hit any key"), std::string::npos);
+        // The prompt is out before the terminal is made raw: wait until it is.
+        struct termios waiting = before;
+        for (int i = 0; i < 500 && (waiting.c_lflag & ICANON); ++i) {
+            std::this_thread::sleep_for(2ms);
+            tcgetattr(side, &waiting);
+        }
+        ASSERT_FALSE(waiting.c_lflag & ICANON) << "the key wait never made the terminal raw";
+        kill(pid, signal);
+        EXPECT_EQ(waitFor(pid), 128 + signal);
+        struct termios after;
+        ASSERT_EQ(tcgetattr(side, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        close(side);
+        close(terminal);
+    }
+}
+
+// DOS handles are the adapter's own numbers: descriptors the run inherits take none of them.
+TEST(LinuxRun, InheritedDescriptorsLeaveTheHandlesFree) {
+    Example example;
+    Launch launch = example.at0715();
+    launch.inherited = 300;
+    Outcome outcome = runZentor(launch);
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(readFile(example.directory.path / "HALYX.INI"), kRewritten);
 }
 
 }  // namespace

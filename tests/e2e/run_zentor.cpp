@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,15 +126,26 @@ pid_t startZentor(const Launch& launch, const std::filesystem::path& outFile) {
     return pid;
 }
 
-pid_t startZentorOnTerminal(const Launch& launch, int& terminal) {
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+pid_t startZentorOnTerminal(const Launch& launch, int& terminal, bool lineMode, int* keptSide) {
+    int side = -1;
+    if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return -1;
+    // The mode is set before zentor starts, so that nothing it does can come before it.
+    struct termios mode;
+    tcgetattr(side, &mode);
+    cfmakeraw(&mode);
+    if (lineMode) mode.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    tcsetattr(side, TCSANOW, &mode);
+    pid_t pid = fork();
     if (pid == 0) {
-        struct termios raw;
-        tcgetattr(STDIN_FILENO, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        close(terminal);
+        setsid();
+        ioctl(side, TIOCSCTTY, 0);
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) dup2(side, fd);
+        if (side > STDERR_FILENO) close(side);
         execZentor(launch, -1, -1);
     }
+    if (keptSide) *keptSide = side;
+    else close(side);
     return pid;
 }
 

@@ -36,8 +36,10 @@ pid_t startZentor(const Launch& launch, const std::filesystem::path& outFile);
 int waitFor(pid_t pid);
 
 // Starts zentor on a new pseudo-terminal in raw mode, so its bytes arrive unchanged; gives the
-// terminal's controlling side.
-pid_t startZentorOnTerminal(const Launch& launch, int& terminal);
+// terminal's controlling side. With `lineMode` the terminal edits lines and echoes as a shell's
+// does, its output still unchanged; with `keptSide`, zentor's side stays open here too, so that
+// its mode can be read after zentor has ended.
+pid_t startZentorOnTerminal(const Launch& launch, int& terminal, bool lineMode = false, int* keptSide = nullptr);
 
 // A fresh, empty directory, removed with the object.
 struct TempDirectory {
