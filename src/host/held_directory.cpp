@@ -266,8 +266,8 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     }
     // Another file under the new name came after the exchange, or in place of this run's file
     // before it: what another program put there stays, and the old file with it.
-    if (made && (fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(now, made_.file.st)))
-        return {EEXIST, HostCall::Rename};
+    if (made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
+    if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
     forgetMade();
     if (int remove = step(Step::RemoveOld)) return {remove, HostCall::CommitDirectory};
     if (unlinkat(from.fd, from.name, 0) != 0) return {errno, HostCall::CommitDirectory};

@@ -3,7 +3,8 @@
 # matters, and separately kills it at each call and sends it SIGTERM at each call; after every run
 # checks what stays on disk: HALYX.INI is the old file or the complete new one, or it is absent
 # and ZENTOR.SWP is complete; an exit status of 0 comes only with the new settings in place, and
-# 255 only with reports. A run ended by SIGTERM, which it can hold, never leaves HALYX.INI absent.
+# 255 only with reports, whose location says what is on disk. A run ended by SIGTERM, which it
+# can hold, never leaves HALYX.INI absent.
 set -eu
 zentor=$1
 work=$2
@@ -49,13 +50,44 @@ runCase() {
         if [ -e "$dir/ZENTOR.SWP" ]; then fail "$2: status 0 with a swap file left"; fi
         if [ -s "$work/out" ]; then fail "$2: status 0 with output"; fi
         ;;
-    255) onlyReports "$work/out" || fail "$2: status 255 without complete reports: $(od -c "$work/out" | head -3)" ;;
+    255)
+        onlyReports "$work/out" || fail "$2: status 255 without complete reports: $(od -c "$work/out" | head -3)"
+        stateAfterReport "$dir" "$1" "$2"
+        ;;
     137) case "$1" in *signal=KILL*) ;; *) fail "$2: killed" ;; esac ;;
     143)
         case "$1" in *signal=TERM*) ;; *) fail "$2: ended by SIGTERM" ;; esac
         if [ ! -e "$dir/HALYX.INI" ]; then fail "$2: ended by SIGTERM with no HALYX.INI"; fi
         ;;
     *) fail "$2: status $status" ;;
+    esac
+}
+
+# What a report's location allows on disk: before the delete, the old settings; at the delete,
+# the old settings and a complete swap file, and so at the rename, where the names are exchanged
+# in one step, unless the disk failed to confirm a change already made ("Device I/O error", with
+# the new settings in place) or the file system cannot exchange names (EINVAL), when the rename
+# follows a delete as on DOS and finds no settings file.
+stateAfterReport() {
+    first=$(tr -d '\r' <"$work/out" | grep -m1 ' at address ')
+    text=${first%% in module*}
+    location=${first##*:}
+    old=false new=false swap=false
+    cmp -s "$1/HALYX.INI" "$original/HALYX.INI" && old=true
+    cmp -s "$1/HALYX.INI" "$expected" && new=true
+    cmp -s "$1/ZENTOR.SWP" "$expected" && swap=true
+    case "$location" in
+    00[2-6]? | 0071) $old || fail "$3: a failure at $location without the old settings" ;;
+    0072) $old && $swap || fail "$3: a failure at the delete without the old settings and a complete swap file" ;;
+    0073)
+        if $old && $swap; then :
+        elif [ "$text" = "Device I/O error" ] && $new; then :
+        elif [ ! -e "$1/HALYX.INI" ] && $swap; then
+            case "$2" in *renameat2:error=EINVAL*) ;; *) fail "$3: no settings file after a failed exchange" ;; esac
+        else fail "$3: \"$text\" at the rename with neither the old settings and a complete swap file nor the new settings"
+        fi
+        ;;
+    *) fail "$3: a report at $location" ;;
     esac
 }
 
@@ -81,7 +113,7 @@ while read -r name before count; do
         # The kernel's brk never fails with an error number (it answers the break it kept), so
         # an error forced on it is one no program could meet.
         [ "$name" = brk ] ||
-            for error in ENOSPC EIO EACCES EMFILE EROFS; do
+            for error in ENOSPC EIO EACCES EMFILE EROFS EINVAL; do
                 runCase "-e inject=$name:error=$error:when=$n" "$name call $n failing with $error"
             done
         runCase "-e inject=$name:signal=KILL:when=$n" "killed at $name call $n"
