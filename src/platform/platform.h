@@ -74,9 +74,16 @@ public:
     // 4Eh and 4Fh.
     virtual DosAnswer findFirst(const char* pattern, uint16_t attributes) = 0;
     virtual DosAnswer findNext() = 0;
-    // 41h.
+    // 41h. Answers as DOS does; what an answer of success promises is that the file is gone by
+    // the time the next change to its directory (an open for writing, a creation, a delete or a
+    // rename) is made. An adapter may hold the file until then, and must then make a rename onto
+    // its name replace it in one step: the name is never missing, and a rename that fails leaves
+    // the deleted file under its name. A delete that no change follows before the run ends may
+    // be left unmade. (The Linux adapter does so, in a directory another user may own.)
     virtual DosAnswer deleteEntry(const char* path) = 0;
-    // 56h.
+    // 56h. Onto the name of a file deleted and still held (see deleteEntry), the rename checks
+    // that the held file is still the one under that name and unchanged, and otherwise refuses
+    // with access denied, as for a name that exists: what another program saved there stays.
     virtual DosAnswer renameEntry(const char* from, const char* to) = 0;
     // 4400h: value is the device information word.
     virtual DosAnswer deviceInformation(uint16_t handle) = 0;
