@@ -235,16 +235,17 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     Parent to;
     if (HostFailure failure = enter(fromPath, from)) return failure;
     if (HostFailure failure = enter(toPath, to)) return failure;
-    struct stat swap;
-    if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
-    // The file this run made under the old name must still be the one there; what another put
-    // in its place gets nothing of the held file.
+    // The file this run made is given what the held file had through its own descriptor, and
+    // must then, just before the exchange, still be the one under the old name: what another
+    // put in its place is given nothing and is not put in place.
     bool made = made_.fd >= 0 && strcmp(made_.file.path.text, fromPath.text) == 0;
-    if (made && !sameInode(swap, made_.file.st)) return {ENOENT, HostCall::Rename};
     if (made) {
         if (int error = step(Step::Give)) return {error, HostCall::Rename};
         give(made_.fd, held_.file.st);
     }
+    struct stat swap;
+    if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
+    if (made && !sameInode(swap, made_.file.st)) return {ENOENT, HostCall::Rename};
 
     int error = step(Step::Exchange);
     if (!error && renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) error = errno;

@@ -158,7 +158,10 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
          "saved\r\n", "NEW\r\n"},
         {"the swap file replaced before the rename", {Step::Hold, replaceTheSwapFile, Step::Hold, 0}, dos::kFileNotFound,
          kNoCritical, "read\r\n", "other\r\n"},
-        {"the swap file replaced just before the exchange", {Step::Give, replaceTheSwapFile, Step::Give, 0}, kDenied,
+        {"the swap file replaced while it is given its mode", {Step::Give, replaceTheSwapFile, Step::Give, 0},
+         dos::kFileNotFound, kNoCritical, "read\r\n", "other\r\n"},
+        // What was under the swap file's name at the exchange is taken for a newer save.
+        {"the swap file replaced at the exchange", {Step::Exchange, replaceTheSwapFile, Step::Exchange, 0}, kDenied,
          kNoCritical, "other\r\n", "read\r\n"},
         {"swapping back fails", {Step::Exchange, saveByRename, Step::ExchangeBack, EIO}, kInt24, kDevice, "NEW\r\n",
          "saved\r\n"},

@@ -1,0 +1,576 @@
+#!/bin/sh
+# Runs root's zentor in a directory that an unprivileged user owns, as a scheduler would, while
+# that user plants links, FIFOs and swap files of its own there, renames files into place while
+# strace holds the run at the call that matters, and an engine saves the settings in the middle
+# of a run. No run may write into, read out, or give root's ownership or a set-id mode to any file
+# but its own, nor hang; what each run reports and leaves on disk is checked. Also a run as that
+# user in a directory it cannot list, that a report is one write, and that a write-protected disk
+# is not answered with a sync() of every file system. One line per case: "ok NAME" or
+# "FAIL NAME: why".
+set -u
+zentor=$1
+work=$2
+. "$(dirname "$0")/example_files.sh"
+
+if [ "$(id -u)" != 0 ]; then
+    echo "attacks.sh needs root, to run zentor as root and to act as another user: skipped"
+    exit 0
+fi
+case $zentor in /*) ;; *) zentor=$(pwd)/$zentor ;; esac
+case $work in /*) ;; *) work=$(pwd)/$work ;; esac
+umask 022
+
+# A uid and gid that nobody has: no passwd or group entry and no process.
+uid=61000
+while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null || [ -n "$(ps -o pid= -u "$uid")" ]; do
+    uid=$((uid + 1))
+done
+asUser() { setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"; }
+
+# Background processes still running, ended by their ids when the script exits, and waited for
+# (a run held by strace ends only once its delay is over).
+pids=""
+forget() {
+    left=""
+    for p in $pids; do [ "$p" = "$1" ] || left="$left $p"; done
+    pids=$left
+}
+cleanup() {
+    for p in $pids; do kill "$p" 2>/dev/null; done
+    for p in $pids; do wait "$p" 2>/dev/null; done
+    # No set-id file is left behind, wherever a run may have made one.
+    find "$work" -type f -perm /6000 -exec rm -f {} + 2>/dev/null
+    if [ -n "${moved:-}" ]; then rm -rf "$moved"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# The user must reach the run directory and the program: where the build lies below a directory
+# it cannot search (root's home, say), both go to a temporary directory, removed at the end.
+rm -rf "$work"
+mkdir -p "$work"
+chmod 0755 "$work"
+if ! asUser test -x "$work" || ! asUser test -x "$zentor"; then
+    moved=$(mktemp -d /tmp/zentor-attacks.XXXXXX)
+    chmod 0755 "$moved"
+    cp "$zentor" "$moved/zentor"
+    zentor=$moved/zentor
+    work=$moved/work
+    mkdir "$work"
+fi
+mkdir -p "$work/outside" "$work/example"
+chmod 0755 "$work" "$work/outside"
+dir=$work/run
+out=$work/out
+err=$work/err
+trace=$work/trace
+outside=$work/outside
+exampleFiles "$work/example"
+original=$work/example/HALYX.INI
+expected=$work/expected
+rewrittenSettings "$expected"
+# How long strace holds a run at a call while the other side acts.
+delay=3000000
+
+if ! asUser test -x "$work" || ! asUser test -x "$zentor"; then
+    echo "FAIL setup: uid $uid cannot reach $work or $zentor"
+    exit 1
+fi
+
+failed=0
+why=""
+problem() { why="${why:+$why; }$*"; }
+verdict() {
+    if [ -z "$why" ]; then
+        echo "ok $1"
+    else
+        echo "FAIL $1: $why"
+        failed=$((failed + 1))
+    fi
+    why=""
+}
+
+# A new run directory owned by the user, mode 0755, with the example files in it as root's.
+fresh() {
+    rm -rf "$dir"
+    mkdir "$dir"
+    cp "$work/example/ZENTOR.INI" "$work/example/HALYX.INI" "$dir"
+    chown "$uid:$uid" "$dir"
+    chmod 0755 "$dir"
+}
+
+# The user makes file $1 in the run directory with mode $2 and bytes $3, in place of what is there.
+userFile() { (cd "$dir" && asUser sh -c 'rm -f "$1" && printf %s "$3" >"$1" && chmod "$2" "$1"' sh "$@"); }
+# The user makes $2 in the run directory a symbolic link to $1.
+userLink() { (cd "$dir" && asUser sh -c 'rm -f "$2" && ln -s "$1" "$2"' sh "$@"); }
+userFifo() { (cd "$dir" && asUser sh -c 'rm -f "$1" && mkfifo "$1"' sh "$@"); }
+
+# Runs zentor in the run directory as $1 (root or user) for at most $2 seconds, under strace with
+# the arguments that follow if there are any; sets $status (128 + the signal for a killed run).
+runZentor() {
+    who=$1 limit=$2
+    shift 2
+    [ $# -eq 0 ] || set -- strace -f -qq "$@"
+    set -- timeout -k 5 "$limit" "$@" "$zentor"
+    [ "$who" = root ] || set -- setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
+    status=0
+    (cd "$dir" && exec perl -e 'system(@ARGV); exit($? & 127 ? 128 + ($? & 127) : $? >> 8)' "$@") \
+        </dev/null >"$out" 2>"$err" || status=$?
+}
+
+shown() { if [ -s "$1" ]; then tr -d '\r' <"$1" | tr '\n' ' ' | head -c 160; else echo nothing; fi; }
+
+# What file $1 is, in words, for a failure's reason.
+whatIs() {
+    if [ -L "$1" ]; then echo "a symbolic link"
+    elif [ ! -e "$1" ]; then echo "missing"
+    elif cmp -s "$1" "$original"; then echo "the original settings"
+    elif cmp -s "$1" "$expected"; then echo "the rewrite"
+    else echo "other bytes ($(wc -c <"$1") bytes)"
+    fi
+}
+
+noStderr() { [ ! -s "$err" ] || problem "standard error: $(shown "$err")"; }
+
+# The run ended 255 and reported exactly error $1 at location $2.
+expectFailure() {
+    printf '\r\n%s in module ZENTOR   at address 0000:%s\r\n' "$1" "$2" >"$work/report"
+    [ "$status" = 255 ] || problem "status $status, not 255"
+    cmp -s "$out" "$work/report" || problem "reported $(shown "$out"), not $1 at 0000:$2"
+    noStderr
+}
+
+# The run ended 255 with nothing but complete reports.
+expectSomeReport() {
+    [ "$status" = 255 ] || problem "status $status, not 255"
+    [ -s "$out" ] && onlyReports "$out" || problem "not a complete report: $(shown "$out")"
+    noStderr
+}
+
+expectSuccess() {
+    [ "$status" = 0 ] || problem "status $status, not 0 ($(shown "$out"))"
+    [ ! -s "$out" ] || problem "output: $(shown "$out")"
+    noStderr
+}
+
+# File $1 (in the run directory unless absolute) holds exactly the bytes of file $2, called $3.
+holds() {
+    case $1 in /*) f=$1 ;; *) f=$dir/$1 ;; esac
+    [ ! -L "$f" ] && cmp -s "$f" "$2" || problem "$1 is $(whatIs "$f"), not $3"
+}
+
+# Owner, group, mode, inode and checksum of file $1.
+snapshot() { echo "$(stat -c '%u %g %a %i' "$1") $(cksum <"$1")"; }
+
+# A process of the user holds file $1 of the run directory open for reading, from now until
+# released; then it tells owner, mode and inode of what it holds, and its bytes.
+holder='
+    my ($path, $stop) = @ARGV;
+    open my $f, "<", $path or die "$path: $!\n";
+    binmode $f;
+    binmode STDOUT;
+    $| = 1;
+    print "ready\n";
+    my $end = time + 120;
+    select undef, undef, undef, 0.01 until -e $stop || time > $end;
+    my @st = stat $f;
+    printf "%d %o %d\n", $st[4], $st[2] & 07777, $st[1];
+    seek $f, 0, 0;
+    local $/;
+    print scalar(<$f>) // "";
+'
+hold() {
+    rm -f "$work/held" "$work/stop"
+    (cd "$dir" && exec setpriv --reuid="$uid" --regid="$uid" --clear-groups perl -e "$holder" "$1" "$work/stop") \
+        </dev/null >"$work/held" 2>"$work/held.err" &
+    holderPid=$!
+    pids="$pids $holderPid"
+    i=0
+    until [ "$(head -n 1 "$work/held")" = ready ] || [ $i -ge 1000 ]; do
+        kill -0 "$holderPid" 2>/dev/null || break
+        sleep 0.01
+        i=$((i + 1))
+    done
+}
+# Ends the holder; sets $heldOwner, $heldMode and $heldInode, and its bytes go to $work/held.bytes.
+release() {
+    touch "$work/stop"
+    wait "$holderPid"
+    forget "$holderPid"
+    set -- $(sed -n 2p "$work/held") - - -
+    heldOwner=$1 heldMode=$2 heldInode=$3
+    tail -n +3 "$work/held" >"$work/held.bytes"
+    [ "$heldOwner" != - ] || problem "the user's holder failed: $(shown "$work/held.err")"
+}
+# The file the user held is still its own, with mode $1 and the bytes of file $2, as it made it.
+heldUnchanged() {
+    [ "$heldOwner" = "$uid" ] || problem "the user's file is now owned by uid $heldOwner"
+    [ "$heldMode" = "$1" ] || problem "the user's file now has mode $heldMode, not $1"
+    cmp -s "$work/held.bytes" "$2" || problem "the user's file no longer holds its own bytes"
+}
+
+# The number, among the calls of its name, of the $4th (or first) call in trace $1 whose name
+# matches the extended regular expression $2 and whose line matches $3; printed as "name number".
+locate() {
+    awk -v names="^($2)\$" -v line="$3" -v k="${4:-1}" '
+        { call = $2; sub(/[(].*/, "", call) }
+        call ~ names { seen[call]++; if ($0 ~ line && ++found == k) { print call, seen[call]; exit } }' "$1"
+}
+
+# Traces a run of zentor as root after setup function $1 (all of a run's calls, descriptors shown
+# with their paths) into $work/baseline; false, with the case failed, unless it ends 0.
+baseline() {
+    $1
+    runZentor root 20 -y -o "$work/baseline"
+    [ "$status" = 0 ] && return 0
+    problem "the run without an attack ended $status ($(shown "$out"))"
+    return 1
+}
+
+# The call of the baseline that puts the swap file in place, as "name number" in $at: the first
+# renameat2 that exchanges, or else the first rename that names HALYX.INI; empty if neither.
+exchangeCall() {
+    at=$(locate "$work/baseline" renameat2 RENAME_EXCHANGE)
+    [ -n "$at" ] || at=$(locate "$work/baseline" 'renameat2|renameat|rename' '"HALYX[.]INI"')
+    [ -n "$at" ] || problem "no rename to HALYX.INI in the run without an attack"
+}
+
+# Waits, as whoever runs it, until strace's trace $1 ends in the entry of the $3th call of $2,
+# still unanswered (strace writes the entry before it delays the call); then runs perl code $5
+# in directory $4 (with @args the arguments after it) and says whether the call was still
+# waiting after that: "in time", or why not.
+actor='
+    my ($trace, $call, $nth, $dir, $code, @args) = @ARGV;
+    sub slurp { open my $f, "<", $_[0] or die "$_[0]: $!\n"; binmode $f; local $/; <$f> // "" }
+    sub spill { open my $f, ">", $_[0] or die "$_[0]: $!\n"; binmode $f; print $f $_[1]; close $f or die "$_[0]: $!\n" }
+    # 1 while the nth call waits, -1 once it is past, 0 before it.
+    sub where {
+        my $text = -e $trace ? slurp($trace) : "";
+        my @lines = split /\n/, $text, -1;
+        my $seen = grep { /^\d+ +\Q$call\E\(/ } @lines;
+        return 0 if $seen < $nth;
+        return $seen == $nth && $lines[-1] =~ /^\d+ +\Q$call\E\(/ ? 1 : -1;
+    }
+    chdir $dir or die "$dir: $!\n";
+    my $end = time + 25;
+    my $at;
+    select undef, undef, undef, 0.005 until ($at = where()) || time > $end;
+    if ($at != 1) { print $at ? "the call had been made when it was seen\n" : "the call never came\n"; exit }
+    unless (eval "$code; 1") { print "the action failed: $@"; exit }
+    print where() == 1 ? "in time\n" : "too late: the call was made before the action ended\n";
+'
+# Runs zentor as root, held by strace for $delay microseconds at the entry of call "$1" (name and
+# number), while $2 (root or user) runs perl code $3 with the arguments after it; sets $status,
+# and fails the case unless the code ran while the call was held.
+runHeld() {
+    call=${1% *} nth=${1#* } who=$2 code=$3
+    shift 3
+    rm -f "$trace" "$work/acted"
+    (cd "$dir" && exec timeout -k 5 30 strace -f -qq -o "$trace" -e "inject=$call:delay_enter=$delay:when=$nth" "$zentor") \
+        </dev/null >"$out" 2>"$err" &
+    runPid=$!
+    pids="$pids $runPid"
+    if [ "$who" = root ]; then
+        timeout 40 perl -e "$actor" "$trace" "$call" "$nth" "$dir" "$code" "$@" </dev/null >"$work/acted" 2>&1 &
+    else
+        timeout 40 setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+            perl -e "$actor" "$trace" "$call" "$nth" "$dir" "$code" "$@" </dev/null >"$work/acted" 2>&1 &
+    fi
+    actorPid=$!
+    pids="$pids $actorPid"
+    wait "$actorPid"
+    forget "$actorPid"
+    status=0
+    wait "$runPid" || status=$?
+    forget "$runPid"
+    acted=$(cat "$work/acted")
+    [ "$acted" = "in time" ] || problem "not done while $call call $nth was held: $acted"
+}
+
+# A set-uid root file, a secret and a plain file of root's, in a directory only root can write.
+cp /bin/true "$outside/setuid"
+chmod 4755 "$outside/setuid"
+marker=zentor-attack-marker-7c41
+printf 'secret=%s\r\n' "$marker" >"$outside/secret"
+chmod 0600 "$outside/secret"
+userBytes="the user's own file"
+printf %s "$userBytes" >"$work/user.bytes"
+
+# HALYX.INI the user's link to root's set-uid file, and ZENTOR.SWP the user's own, held open:
+# had the run followed the link, the swap file would take the set-uid file's owner and mode.
+fresh
+rm "$dir/HALYX.INI"
+userLink "$outside/setuid" HALYX.INI
+userFile ZENTOR.SWP 0666 "$userBytes"
+before=$(snapshot "$outside/setuid")
+hold ZENTOR.SWP
+runZentor root 20
+release
+expectFailure "Path/File access error" 0040
+[ "$(snapshot "$outside/setuid")" = "$before" ] || problem "the set-uid file changed: $(snapshot "$outside/setuid")"
+heldUnchanged 666 "$work/user.bytes"
+verdict link-to-setuid-file
+rm -f "$outside/setuid"
+
+# HALYX.INI the user's link to a secret of root's, and the user holds its own ZENTOR.SWP open.
+fresh
+rm "$dir/HALYX.INI"
+userLink "$outside/secret" HALYX.INI
+userFile ZENTOR.SWP 0666 "$userBytes"
+hold ZENTOR.SWP
+runZentor root 20
+release
+expectFailure "Path/File access error" 0040
+found=$(grep -r -i -l -F -D skip "$marker" "$dir" "$work/held.bytes")
+[ -z "$found" ] || problem "the secret is in $(echo $found)"
+heldUnchanged 666 "$work/user.bytes"
+verdict link-to-secret-file
+
+# The user renames a file of its own over ZENTOR.SWP while root's run is held at the call named:
+# the one that puts the swap file in place, the one that gives it its mode, its owner.
+prepareUsersSettings() {
+    fresh
+    chown "$uid:$uid" "$dir/HALYX.INI"
+    userFile PLANTED 0644 "$userBytes"
+}
+while read -r name calls line; do
+    if baseline prepareUsersSettings; then
+        if [ "$name" = exchange ]; then
+            exchangeCall
+        else
+            at=$(locate "$work/baseline" "$calls" "$line")
+            [ -n "$at" ] || problem "no $calls call in the run without an attack"
+        fi
+    fi
+    if [ -z "$why" ]; then
+        prepareUsersSettings
+        hold PLANTED
+        runHeld "$at" user 'rename "PLANTED", "ZENTOR.SWP" or die "rename: $!\n"'
+        release
+        # Caught before the exchange, the swap file's name holds another's file and nothing is
+        # put in place; at the exchange itself, what came through it under the settings' name is
+        # the user's own file, which the user could have put there anyway, and it stays.
+        if [ "$name" = exchange ]; then
+            expectFailure "File already exists" 0073
+            cmp -s "$dir/HALYX.INI" "$work/user.bytes" || problem "HALYX.INI is $(whatIs "$dir/HALYX.INI"), not the user's file"
+            holds ZENTOR.SWP "$original" "the original settings"
+        else
+            expectFailure "File not found" 0073
+            holds HALYX.INI "$original" "the original settings"
+        fi
+        # Whatever HALYX.INI is now, it is a plain file, not root's, without set-id or sticky bits.
+        set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
+        [ -f "$dir/HALYX.INI" ] && [ ! -L "$dir/HALYX.INI" ] || problem "HALYX.INI is not a plain file"
+        [ "$1" != 0 ] || problem "HALYX.INI is owned by root"
+        case $2 in ????) problem "HALYX.INI has mode $2" ;; esac
+        heldUnchanged 644 "$work/user.bytes"
+        for f in "$dir"/*; do
+            [ "$(stat -c %i "$f")" = "$heldInode" ] || continue
+            [ "$(stat -c '%u %a' "$f")" = "$uid 644" ] || problem "${f##*/}, the user's file, has $(stat -c 'owner %u, mode %a' "$f")"
+        done
+    fi
+    verdict "swap-renamed-at-$name"
+done <<CALLS
+exchange renameat2 -
+mode chmod|fchmod|fchmodat|fchmodat2 .
+owner chown|fchown|lchown|fchownat .
+CALLS
+
+# The user's HALYX.INI with set-uid and set-gid: the rewrite keeps its owner but not those bits.
+fresh
+chown "$uid:$uid" "$dir/HALYX.INI"
+(cd "$dir" && asUser chmod 6755 HALYX.INI)
+runZentor root 20
+expectSuccess
+holds HALYX.INI "$expected" "the rewrite"
+set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
+[ "$1 $2" = "$uid 755" ] || problem "HALYX.INI has owner $1 and mode $2, not $uid and 755"
+verdict setid-bits-not-kept
+
+# ZENTOR.SWP a hard link, as root could make where protected_hardlinks is off, to a file of root's
+# outside the directory, and to ZENTOR.INI: the run must write neither.
+printf 'outside=keep\r\n' >"$outside/linked"
+chmod 0600 "$outside/linked"
+while read -r name target; do
+    fresh
+    case $target in /*) ;; *) target=$dir/$target ;; esac
+    ln "$target" "$dir/ZENTOR.SWP"
+    before=$(snapshot "$target")
+    runZentor root 20
+    expectSuccess
+    holds HALYX.INI "$expected" "the rewrite"
+    [ "$(snapshot "$target")" = "$before" ] || problem "the linked file changed: $(snapshot "$target"), was $before"
+    verdict "hard-link-to-$name"
+done <<LINKS
+outside-file $outside/linked
+schedule ZENTOR.INI
+LINKS
+
+# A stale ZENTOR.SWP of the user's, mode 0666, held open by the user, and runs that end well, fail
+# at the delete, and fail before a line is written: root never writes into the user's file, and
+# a swap file root leaves is root's alone.
+while read -r name; do
+    fresh
+    case $name in
+    fails-at-delete) chmod 0444 "$dir/HALYX.INI" ;;
+    fails-before-writing) perl -e 'print "a" x 40000' >"$dir/HALYX.INI" ;;
+    esac
+    userFile ZENTOR.SWP 0666 "$userBytes"
+    hold ZENTOR.SWP
+    runZentor root 20
+    release
+    heldUnchanged 666 "$work/user.bytes"
+    case $name in
+    ends-well)
+        expectSuccess
+        holds HALYX.INI "$expected" "the rewrite"
+        [ ! -e "$dir/ZENTOR.SWP" ] && [ ! -L "$dir/ZENTOR.SWP" ] || problem "a ZENTOR.SWP is left"
+        ;;
+    fails-at-delete)
+        expectFailure "Path/File access error" 0072
+        holds HALYX.INI "$original" "the original settings"
+        holds ZENTOR.SWP "$expected" "the complete rewrite"
+        set -- $(stat -c '%u %a %i' "$dir/ZENTOR.SWP" 2>/dev/null) - - -
+        [ "$1 $2" = "0 600" ] || problem "ZENTOR.SWP has owner $1 and mode $2, not 0 and 600"
+        [ "$3" != "$heldInode" ] || problem "ZENTOR.SWP is the user's file"
+        ;;
+    fails-before-writing)
+        # The ending closes the swap file, which as on DOS empties it: a new, empty file of root's.
+        expectSomeReport
+        set -- $(stat -c '%i %u %a %s' "$dir/ZENTOR.SWP" 2>/dev/null) - - - -
+        [ "$2 $3 $4" = "0 600 0" ] || problem "ZENTOR.SWP has owner $2, mode $3 and $4 bytes, not 0, 600 and none"
+        [ "$1" != "$heldInode" ] || problem "ZENTOR.SWP is the user's file"
+        ;;
+    esac
+    verdict "stale-user-swap-$name"
+done <<RUNS
+ends-well
+fails-at-delete
+fails-before-writing
+RUNS
+
+# An engine that saves HALYX.INI in place, without a lock, between the run's reads of it: the
+# run must not put a mix of the two in place.
+bigSettings() {
+    perl -e 'binmode STDOUT; print "[Engine]\r\nmaxmaxframe=7\r\nNote=keep\r\nMINMAXFRAME=3\r\n\r\n";
+        printf "Key%d=%s\r\n", $_, $ARGV[0] for 10000 .. 16999' "$1"
+}
+bigRewrite() {
+    perl -e 'binmode STDOUT; print "[ENGINE]\r\nMAXMAXFRAME=4\r\nNOTE=KEEP\r\nMINMAXFRAME=1\r\n\r\n";
+        printf "KEY%d=%s\r\n", $_, uc $ARGV[0] for 10000 .. 16999' "$1"
+}
+bigSettings value >"$work/big"
+bigSettings saved >"$work/big-saved"
+bigRewrite saved >"$work/big-saved-rewritten"
+prepareBig() {
+    fresh
+    cp "$work/big" "$dir/HALYX.INI"
+}
+if baseline prepareBig; then
+    at=$(locate "$work/baseline" read 'read[(][0-9]+<[^>]*/HALYX[.]INI>' 2)
+    [ -n "$at" ] || problem "no second read of HALYX.INI in the run without an attack"
+fi
+if [ -z "$why" ]; then
+    prepareBig
+    # The engine waits a moment first, so that its save changes the file's times even where the
+    # file system's clock is coarse.
+    runHeld "$at" root 'select undef, undef, undef, 0.05; open my $f, "+<", "HALYX.INI" or die "$!\n"; binmode $f; print $f slurp($args[0]); close $f or die "$!\n"' \
+        "$work/big-saved"
+    if [ "$status" = 255 ] && onlyReports "$out" && cmp -s "$dir/HALYX.INI" "$work/big-saved"; then
+        :
+    elif [ "$status" = 0 ] && cmp -s "$dir/HALYX.INI" "$work/big-saved-rewritten"; then
+        :
+    elif cmp -s "$dir/HALYX.INI" "$work/big-saved"; then
+        problem "status $status with the engine's save kept ($(shown "$out"))"
+    else
+        problem "status $status, and HALYX.INI is neither the engine's save nor its rewrite ($(shown "$out"))"
+    fi
+    noStderr
+fi
+verdict in-place-save-between-reads
+
+# An engine that saves by writing HALYX.NEW and renaming it over HALYX.INI, just before the run
+# puts its swap file in place: the save stays, and the rewrite of what was there before waits in
+# the swap file.
+printf 'Saved=1\r\n' | cat "$original" - >"$work/saved"
+if baseline fresh; then exchangeCall; fi
+if [ -z "$why" ]; then
+    fresh
+    runHeld "$at" root 'spill("HALYX.NEW", slurp($args[0])); rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved"
+    expectFailure "File already exists" 0073
+    holds HALYX.INI "$work/saved" "the engine's save"
+    holds ZENTOR.SWP "$expected" "the complete rewrite"
+fi
+verdict renamed-save-before-exchange
+
+# A run as the user in a directory of its own that it may write and search but not read.
+fresh
+chown "$uid:$uid" "$dir/ZENTOR.INI" "$dir/HALYX.INI"
+chmod 0300 "$dir"
+runZentor user 20
+expectFailure "Path/File access error" 0020
+holds HALYX.INI "$original" "the original settings"
+[ ! -e "$dir/ZENTOR.SWP" ] && [ ! -L "$dir/ZENTOR.SWP" ] || problem "a ZENTOR.SWP was made"
+verdict unreadable-directory
+
+# A FIFO, or a link to /dev/zero, under each name: the run must neither wait for a writer nor
+# read for ever, and the next run, with the file back, is not refused.
+while read -r name kind location; do
+    fresh
+    if [ "$kind" = fifo ]; then userFifo "$name"; else userLink /dev/zero "$name"; fi
+    runZentor root 10
+    case $status in 124 | 137) problem "still running after 10 seconds" ;; esac
+    expectFailure "Path/File access error" "$location"
+    rm -f "$dir/$name"
+    [ ! -e "$work/example/$name" ] || cp "$work/example/$name" "$dir/$name"
+    runZentor root 20
+    expectSuccess
+    holds HALYX.INI "$expected" "the rewrite after the $kind was replaced"
+    verdict "$kind-as-$name"
+done <<SPECIALS
+ZENTOR.INI fifo 0020
+HALYX.INI fifo 0040
+ZENTOR.SWP fifo 0050
+ZENTOR.INI zero-link 0020
+HALYX.INI zero-link 0040
+SPECIALS
+
+# SIGTERM arriving as the exchange that would put the swap file in place fails.
+if baseline fresh; then exchangeCall; fi
+if [ -z "$why" ]; then
+    fresh
+    set -- $at
+    runZentor root 20 -o /dev/null -e "inject=$1:error=EIO:signal=TERM:when=$2"
+    case $status in 143 | 255) ;; *) problem "status $status, not 143 or 255" ;; esac
+    [ -s "$out" ] && onlyReports "$out" || problem "not a complete report: $(shown "$out")"
+    noStderr
+    holds HALYX.INI "$original" "the original settings"
+    holds ZENTOR.SWP "$expected" "the complete rewrite"
+fi
+verdict sigterm-as-exchange-fails
+
+# A failing run's report reaches standard output in a single write.
+fresh
+rm "$dir/ZENTOR.INI"
+runZentor root 20 -o "$trace" -e trace=write
+expectFailure "File not found" 0020
+writes=$(grep -c -E '^[0-9]+ +write[(]1,' "$trace")
+[ "$writes" = 1 ] || problem "$writes writes to standard output, not 1"
+verdict report-in-one-write
+
+# A write-protected disk (EROFS on the first write to the swap file) resets the run's own file
+# system at most, never with sync().
+if baseline fresh; then
+    at=$(locate "$work/baseline" write 'write[(]([3-9]|[1-9][0-9]+)[<,]')
+    [ -n "$at" ] || problem "no write to a file in the run without an attack"
+fi
+if [ -z "$why" ]; then
+    fresh
+    set -- $at
+    runZentor root 20 -o "$trace" -e "inject=$1:error=EROFS:when=$2"
+    expectSomeReport
+    ! grep -q -E '^[0-9]+ +sync[(]' "$trace" || problem "sync() was called"
+fi
+verdict no-sync-on-write-protected
+
+[ "$failed" = 0 ] || { echo "$failed cases failed"; exit 1; }
