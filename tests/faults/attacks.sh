@@ -561,7 +561,7 @@ verdict report-in-one-write
 # A write-protected disk (EROFS on the first write to the swap file) resets the run's own file
 # system at most, never with sync().
 if baseline fresh; then
-    at=$(locate "$work/baseline" write 'write[(]([3-9]|[1-9][0-9]+)[<,]')
+    at=$(locate "$work/baseline" write 'write[(][0-9]+<[^>]*/ZENTOR[.]SWP>')
     [ -n "$at" ] || problem "no write to a file in the run without an attack"
 fi
 if [ -z "$why" ]; then
