@@ -74,8 +74,7 @@ void LinuxPlatform::consoleOutput(uint8_t character) {
 }
 
 // Once a report is out, a signal held since the delete may end the run.
-void LinuxPlatform::flushConsole() {
-    if (!consoleCount_) return;
+void LinuxPlatform::writeConsole() {
     const uint8_t* bytes = console_;
     while (consoleCount_) {
         ssize_t n = write(STDOUT_FILENO, bytes, consoleCount_);

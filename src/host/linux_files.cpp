@@ -31,6 +31,15 @@ int LinuxPlatform::descriptorOf(uint16_t handle) {
     return file ? file->fd : -1;
 }
 
+namespace {
+
+int descriptorFor(uint16_t handle, int fileDescriptor, bool isFile) {
+    if (isFile) return fileDescriptor;
+    return handle < kStandardHandles ? handle : -1;
+}
+
+}  // namespace
+
 // A new handle for the descriptor (none yet for a file made at its first write); "too many open
 // files" when all are taken, with the descriptor closed.
 DosAnswer LinuxPlatform::handleFor(int fd, bool writing, const struct stat* st, const HostPath& path) {
@@ -41,7 +50,7 @@ DosAnswer LinuxPlatform::handleFor(int fd, bool writing, const struct stat* st, 
         file.open = true;
         file.writing = writing;
         file.fd = fd;
-        file.path = path;
+        paths_[slot] = path;
         if (st) {
             file.device = st->st_dev;
             file.inode = st->st_ino;
@@ -119,7 +128,7 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
 
 HostFailure LinuxPlatform::makeAtFirstWrite(OpenFile& file) {
     int fd = -1;
-    if (HostFailure failed = directory_.make(file.path, 0600, fd)) return failed;
+    if (HostFailure failed = directory_.make(paths_[&file - handles_], 0600, fd)) return failed;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         int error = errno;
@@ -138,7 +147,7 @@ HostFailure LinuxPlatform::makeAtFirstWrite(OpenFile& file) {
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
-    int fd = descriptorOf(handle);
+    int fd = descriptorFor(handle, file ? file->fd : -1, file);
     if (fd < 0) return failure(EBADF, HostCall::Read);
     if (file && !file->writing && file->aheadTaken == file->aheadCount) {
         if (!file->ahead) file->ahead = static_cast<uint8_t*>(malloc(kReadAhead));
@@ -172,7 +181,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
     }
-    int fd = descriptorOf(handle);
+    int fd = descriptorFor(handle, file ? file->fd : -1, file);
     if (fd < 0) return failure(EBADF, HostCall::Write);
     if (count == 0) {
         // A write of nothing cuts the file at its position; devices and pipes have no length,

@@ -59,7 +59,6 @@ private:
         bool writing = false;
         bool dirty = false;  // written through this handle, so committed at its close
         int fd = -1;
-        HostPath path = {};  // where a file opened for writing is made at its first write
         dev_t device = 0;
         ino_t inode = 0;
         uint8_t* ahead = nullptr;
@@ -85,12 +84,19 @@ private:
     int descriptorOf(uint16_t handle);
     bool openHere(const struct stat& st, bool writing) const;
     HostFailure makeAtFirstWrite(OpenFile& file);
-    void flushConsole();
+    // Writes out what consoleOutput collected; called before every other service.
+    void flushConsole() {
+        if (consoleCount_) writeConsole();
+    }
+    void writeConsole();
     bool addMatch(const char* name);
 
     uint16_t lastExtended_ = 0;
     HeldDirectory directory_;
     OpenFile handles_[kHandles];
+    // Where each file opened for writing is made at its first write; set when the handle is
+    // given, so left uninitialised, which keeps the pages of a table no run fills untouched.
+    HostPath paths_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};
     Match* matches_ = nullptr;
