@@ -3,6 +3,8 @@
 #include "host/held_directory.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -31,15 +33,39 @@ int step(Step which) { return HeldDirectory::testStep ? HeldDirectory::testStep(
 // For file systems that cannot rename without replacing: a second link and the old name removed,
 // or, where there are no links, a rename after making sure the new name is free.
 int renameWithoutReplacing(const Parent& from, const Parent& to) {
-    if (linkat(from.fd, from.name, to.fd, to.name, 0) == 0) {
-        // The file has its new name; an old name left behind is only a stale swap file.
-        unlinkat(from.fd, from.name, 0);
-        return 0;
-    }
+    if (linkat(from.fd, from.name, to.fd, to.name, 0) == 0)
+        // The file has its new name; the old one left behind would be a second name for it.
+        return unlinkat(from.fd, from.name, 0) == 0 ? 0 : EIO;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
     struct stat st;
     if (fstatat(to.fd, to.name, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     return renameat(from.fd, from.name, to.fd, to.name) == 0 ? 0 : errno;
+}
+
+// True when another process waits for an flock on the file: it has the file open, and will write
+// into it once the lock is free. The kernel lists each waiter under the lock it waits for.
+bool lockAwaited(const struct stat& st) {
+    int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char wanted[48];
+    snprintf(wanted, sizeof wanted, " %02x:%02x:%lu ", major(st.st_dev), minor(st.st_dev), static_cast<unsigned long>(st.st_ino));
+    char buffer[4096];
+    size_t kept = 0;
+    bool awaited = false;
+    for (ssize_t n; !awaited && (n = read(fd, buffer + kept, sizeof buffer - 1 - kept)) > 0;) {
+        buffer[kept + static_cast<size_t>(n)] = '\0';
+        char* line = buffer;
+        for (char* end; !awaited && (end = strchr(line, '\n')); line = end + 1) {
+            *end = '\0';
+            awaited = strstr(line, "-> FLOCK") && strstr(line, wanted);
+        }
+        // A piece of a line waits for the rest; a line longer than the buffer names no lock.
+        kept = strlen(line);
+        if (kept == sizeof buffer - 1) kept = 0;
+        memmove(buffer, line, kept);
+    }
+    close(fd);
+    return awaited;
 }
 
 // The file systems that cannot exchange two names say so.
@@ -141,7 +167,12 @@ HostFailure HeldDirectory::checkForWriting(const HostPath& path, struct stat& st
     if (fstatat(parent.fd, parent.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::OpenToWrite};
     if (S_ISLNK(st.st_mode)) return {ELOOP, HostCall::OpenToWrite};
     if (!S_ISREG(st.st_mode) || readOnly(st)) return {EACCES, HostCall::OpenToWrite};
-    if (madeHere(st)) return {};
+    return {};
+}
+
+HostFailure HeldDirectory::heldByAnother(const HostPath& path, const struct stat& st) const {
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
     // Opened for reading only, to see whether another process holds it for writing.
     int fd = openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::OpenToWrite};
@@ -205,8 +236,11 @@ HostFailure HeldDirectory::settle() {
     Parent parent;
     HostFailure failure = enter(held.file.path, parent);
     struct stat named;
-    // A file that has taken the name since is another's, and stays.
-    if (!failure && fstatat(parent.fd, parent.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, held.file.st)) {
+    struct stat now;
+    // A file that has taken the name since, or the held one changed since, is another's, and
+    // stays.
+    if (!failure && fstatat(parent.fd, parent.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, held.file.st) &&
+        fstat(held.fd, &now) == 0 && unchanged(held.file.st, now, false)) {
         if (int error = step(Step::Delete)) failure = {error, HostCall::Delete};
         else if (unlinkat(parent.fd, parent.name, 0) != 0) failure = {errno, HostCall::Delete};
         else failure = commit(parent);
@@ -240,8 +274,9 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     // put in its place is given nothing and is not put in place.
     bool made = made_.fd >= 0 && strcmp(made_.file.path.text, fromPath.text) == 0;
     if (made) {
-        if (int error = step(Step::Give)) return {error, HostCall::Rename};
-        give(made_.fd, held_.file.st);
+        int error = step(Step::Give);
+        if (!error) error = give(made_.fd, held_.file.st);
+        if (error) return {error, HostCall::Rename};
     }
     struct stat swap;
     if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
@@ -253,22 +288,27 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     if (error) return {error, HostCall::Rename};
 
     // Now the old name holds what had the new one: it must be the file held, unchanged, or an
-    // engine saved its settings in between, and its save gets its name back.
+    // engine saved its settings in between, and its save gets its name back. So it does when an
+    // engine waits for the held file's lock to save into it: with the exchange standing, it
+    // would save into a file with no name.
     struct stat old;
     struct stat held;
     struct stat now;
-    error = step(Step::Verify);
-    bool oldIsHeld = !error && fstatat(from.fd, from.name, &old, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(old, held_.file.st) &&
-                     fstat(held_.fd, &held) == 0 && unchanged(held_.file.st, held, true);
-    if (!oldIsHeld) {
+    int verify = step(Step::Verify);
+    if (!verify && fstatat(from.fd, from.name, &old, AT_SYMLINK_NOFOLLOW) != 0) verify = errno;
+    if (!verify && fstat(held_.fd, &held) != 0) verify = errno;
+    bool oldIsHeld = !verify && sameInode(old, held_.file.st) && unchanged(held_.file.st, held, true);
+    // The new name must hold this run's file. Another file there came after the exchange (or in
+    // place of this run's file just before it): what another program put there stays, and so
+    // does what is under the old name.
+    int look = made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
+    if (look) return {look, HostCall::CommitDirectory};
+    if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
+    if (!oldIsHeld || lockAwaited(held_.file.st)) {
         if (int back = step(Step::ExchangeBack)) return {back, HostCall::CommitDirectory};
         if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
-        return {EEXIST, HostCall::Rename};
+        return {verify ? verify : EEXIST, HostCall::Rename};
     }
-    // Another file under the new name came after the exchange, or in place of this run's file
-    // before it: what another program put there stays, and the old file with it.
-    if (made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
-    if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
     forgetMade();
     if (int remove = step(Step::RemoveOld)) return {remove, HostCall::CommitDirectory};
     if (unlinkat(from.fd, from.name, 0) != 0) return {errno, HostCall::CommitDirectory};
@@ -279,14 +319,16 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
 // Without an exchange, as DOS does it: the held file deleted, then the rename, which replaces
 // nothing.
 HostFailure HeldDirectory::deleteThenRename(const Parent& from, const Parent& to) {
+    // Its failures are the rename's: refused there, "access denied" would read as "the new name
+    // exists".
     struct stat named;
     bool there = fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!there && errno != ENOENT) return {errno, HostCall::Delete};
+    if (!there && errno != ENOENT) return {errno, HostCall::Rename};
     // A file that took the name since it was held is another program's save, and stays.
     if (there && !sameInode(named, held_.file.st)) return {EEXIST, HostCall::Rename};
     if (there) {
-        if (int error = step(Step::Delete)) return {error, HostCall::Delete};
-        if (unlinkat(to.fd, to.name, 0) != 0) return {errno, HostCall::Delete};
+        if (int error = step(Step::Delete)) return {error, HostCall::Rename};
+        if (unlinkat(to.fd, to.name, 0) != 0) return {errno, HostCall::Rename};
         if (HostFailure failure = commit(to)) return failure;
     }
     forgetMade();
@@ -318,13 +360,21 @@ void HeldDirectory::syncFileSystem() const {
 // owner and group where the user may give them: giving the owner takes root, giving the group
 // being one of it. Set-user-ID, set-group-ID and sticky bits are never given. The mode comes
 // last, since a change of owner may clear bits.
-void HeldDirectory::give(int fd, const struct stat& what) const {
+// The access ACL too is the held file's, or none: one the new file took from the directory's
+// default ACL, which the directory's owner sets, would open the settings to whoever it names
+// once the mode gives its mask the group's bits.
+int HeldDirectory::give(int fd, const struct stat& what) const {
+    static constexpr char kAccessAcl[] = "system.posix_acl_access";
+    char acl[4096];
+    ssize_t size = fgetxattr(held_.fd, kAccessAcl, acl, sizeof acl);
+    if (size >= 0 ? fsetxattr(fd, kAccessAcl, acl, static_cast<size_t>(size), 0) != 0
+                  : fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+        return errno;
     if (fchown(fd, what.st_uid, what.st_gid) != 0) {
         int ignored = fchown(fd, static_cast<uid_t>(-1), what.st_gid);
         (void)ignored;
     }
-    int ignored = fchmod(fd, what.st_mode & 0777);
-    (void)ignored;
+    return fchmod(fd, what.st_mode & 0777) == 0 ? 0 : errno;
 }
 
 void HeldDirectory::dropHeld() {

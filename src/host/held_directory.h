@@ -52,9 +52,11 @@ public:
     // Remembers a file being read as it was when it was opened; read again, it is remembered anew.
     void noteRead(const HostPath& path, const struct stat& st);
 
-    // What is under a name to be written: nothing (ENOENT), or a regular file that may be written
-    // and that no other process holds. It is only looked at, never opened for writing.
+    // What is under a name to be written: nothing (ENOENT), or a regular file that may be
+    // written. It is only looked at, never opened for writing.
     HostFailure checkForWriting(const HostPath& path, struct stat& st) const;
+    // A sharing violation (EWOULDBLOCK) when another process holds that file for writing.
+    HostFailure heldByAnother(const HostPath& path, const struct stat& st) const;
     // True when the file is the one this run last made, which the run may write again.
     bool madeHere(const struct stat& st) const;
     // A new descriptor of the file this run last made.
@@ -104,7 +106,7 @@ private:
     HostFailure replace(const HostPath& from, const HostPath& to);
     HostFailure deleteThenRename(const Parent& from, const Parent& to);
     HostFailure plainRename(const Parent& from, const Parent& to);
-    void give(int fd, const struct stat& what) const;
+    int give(int fd, const struct stat& what) const;
     bool changedSinceRead(const HostPath& path, const struct stat& st) const;
     void dropHeld();
     void forgetMade();

@@ -86,6 +86,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
             if (fd < 0) return failure(errno, HostCall::OpenToWrite);
             return handleFor(fd, true, &st, path);
         }
+        if (HostFailure failed = directory_.heldByAnother(path, st)) return failure(failed);
         return handleFor(-1, true, nullptr, path);
     }
     Parent parent;
@@ -114,6 +115,8 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     HostFailure found = directory_.checkForWriting(path, st);
     if (found && found.error != ENOENT) return failure(found);
     if (!found && openHere(st, true)) return sharingViolation();
+    if (!found && !directory_.madeHere(st))
+        if (HostFailure failed = directory_.heldByAnother(path, st)) return failure(failed);
     // Only the run's user may read a new file, since it is made to hold what the settings hold;
     // the settings' own mode is given to it when it takes their name.
     int fd = -1;

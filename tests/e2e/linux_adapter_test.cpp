@@ -2,7 +2,9 @@
 // with another program stepping in between two of its calls, a call failing, or a signal coming.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,10 @@ struct StartedIn {
 // What an engine does to its settings while the run is between two steps.
 void saveByRename() {
     writeFile("HALYX.NEW", kSaved);
+    fs::rename("HALYX.NEW", "HALYX.INI");
+}
+void saveNewerByRename() {
+    writeFile("HALYX.NEW", "newer\r\n");
     fs::rename("HALYX.NEW", "HALYX.INI");
 }
 void saveInPlace() {
@@ -72,18 +78,21 @@ struct ARun {
     }
 };
 
-// The hook a row puts into the protocol: at one step another program does its part, and one
-// step fails with an errno.
+// The hook a row puts into the protocol: at one step another program does its part (and at a
+// later one, perhaps, again), and one step fails with an errno.
 struct StepIn {
     Step actAt;
     void (*act)();
     Step failAt;
     int error;
+    Step againAt = Step::Make;
+    void (*again)() = nullptr;
 };
 const StepIn* stepIn = nullptr;
 int atStep(Step step) {
     if (!stepIn) return 0;
     if (step == stepIn->actAt && stepIn->act) stepIn->act();
+    if (step == stepIn->againAt && stepIn->again) stepIn->again();
     return step == stepIn->failAt ? stepIn->error : 0;
 }
 struct Hooked {
@@ -163,6 +172,10 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
         // What was under the swap file's name at the exchange is taken for a newer save.
         {"the swap file replaced at the exchange", {Step::Exchange, replaceTheSwapFile, Step::Exchange, 0}, kDenied,
          kNoCritical, "other\r\n", "read\r\n"},
+        // Swapped back, the newer save would go to the swap file's name, which the next run removes.
+        {"a save before the exchange and a newer one after it",
+         {Step::Exchange, saveByRename, Step::Exchange, 0, Step::Verify, saveNewerByRename}, kDenied, kNoCritical,
+         "newer\r\n", "saved\r\n"},
         {"swapping back fails", {Step::Exchange, saveByRename, Step::ExchangeBack, EIO}, kInt24, kDevice, "NEW\r\n",
          "saved\r\n"},
         {"the old file cannot be removed", {Step::RemoveOld, nullptr, Step::RemoveOld, EIO}, kInt24, kDevice, "NEW\r\n",
@@ -187,6 +200,47 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
                 if (readFile(name) == "other\r\n") EXPECT_EQ(fs::status(name).permissions(), fs::perms(0604));
         if (row.error == 0) EXPECT_EQ(fs::status("HALYX.INI").permissions(), fs::perms(0640));
     }
+}
+
+// An engine that opened its settings and waits for their lock to save them would, with the
+// exchange standing, save into a file with no name once the run lets the lock go.
+TEST(LinuxAdapter, AnEngineWaitingForTheLockKeepsItsSave) {
+    static pid_t engine = -1;
+    ARun run;
+    StepIn stepIn{Step::Verify,
+                  [] {
+                      int ready[2];
+                      ASSERT_EQ(pipe(ready), 0);
+                      engine = fork();
+                      if (engine == 0) {
+                          // Another process: none of the run's descriptors, whose lock it would share.
+                          for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+                              if (fd != ready[1]) close(fd);
+                          // Opened under the name before the exchange: the file the run holds.
+                          int fd = open("ZENTOR.SWP", O_RDWR);
+                          if (write(ready[1], "o", 1) != 1) _exit(1);
+                          if (flock(fd, LOCK_EX) != 0) _exit(2);
+                          if (ftruncate(fd, 0) != 0 || pwrite(fd, "saved\r\n", 7, 0) != 7) _exit(3);
+                          _exit(0);
+                      }
+                      char byte;
+                      ASSERT_EQ(read(ready[0], &byte, 1), 1);
+                      close(ready[0]);
+                      close(ready[1]);
+                      // Until the kernel lists the engine among the lock's waiters.
+                      for (int i = 0; i < 2000 && readFile("/proc/locks").find("-> FLOCK") == std::string::npos; ++i)
+                          usleep(1000);
+                  },
+                  Step::Commit, 0};
+    Hooked hooked(&stepIn);
+    ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+    EXPECT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, dos::kAccessDenied);
+    run.os.directory().release();
+    int status = -1;
+    ASSERT_EQ(waitpid(engine, &status, 0), engine);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile("HALYX.INI"), kSaved);
+    EXPECT_EQ(readFile("ZENTOR.SWP"), kNew);
 }
 
 TEST(LinuxAdapter, ADeleteWithNoRenameAfterItIsNotMade) {

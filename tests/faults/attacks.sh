@@ -387,6 +387,28 @@ set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
 [ "$1 $2" = "$uid 755" ] || problem "HALYX.INI has owner $1 and mode $2, not $uid and 755"
 verdict setid-bits-not-kept
 
+# A default ACL that the user puts on its directory, naming itself, is not given to the settings,
+# which it could then read and write once the mode gives the ACL's mask the group's bits; an
+# access ACL of the settings' own stays with them.
+while read -r name grant readable; do
+    fresh
+    chmod 0660 "$dir/HALYX.INI"
+    [ "$grant" = - ] || setfacl -m "u:$uid:$grant" "$dir/HALYX.INI"
+    (cd "$dir" && asUser setfacl -d -m "u:$uid:rwx" .) || problem "the user cannot set a default ACL"
+    runZentor root 20
+    expectSuccess
+    holds HALYX.INI "$expected" "the rewrite"
+    set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
+    [ "$1 $2" = "0 660" ] || problem "HALYX.INI has owner $1 and mode $2, not 0 and 660"
+    if (cd "$dir" && asUser cat HALYX.INI >/dev/null 2>&1); then can=yes; else can=no; fi
+    [ "$can" = "$readable" ] || problem "the user can read HALYX.INI: $can, not $readable"
+    (cd "$dir" && asUser sh -c 'printf x >>HALYX.INI' 2>/dev/null) && problem "the user can write HALYX.INI"
+    verdict "$name"
+done <<ACLS
+default-acl-not-given - no
+own-acl-kept r-- yes
+ACLS
+
 # ZENTOR.SWP a hard link, as root could make where protected_hardlinks is off, to a file of root's
 # outside the directory, and to ZENTOR.INI: the run must write neither.
 printf 'outside=keep\r\n' >"$outside/linked"
