@@ -1,23 +1,24 @@
 // ZENTOR.COM: the run on the DOS adapter, with its string space and records in the program's
-// one segment.
+// one segment, within the memory block DOS gave it.
 #include "app/run_sequence.h"
 #include "dos/dos_platform.h"
 #include "fail/runtime.h"
 
 namespace {
 
-// What is left of the 64 KiB segment after code, data, the records and the stack.
-constexpr uint16_t kStringSpace = ZENTOR_DOS_STRING_SPACE;
 constexpr uint16_t kRecords = 2;  // the program never has more than two channels open
 
-uint8_t stringStore[kStringSpace];
 zentor::ChannelRecord records[kRecords];
 zentor::Runtime runtime;
 
 }  // namespace
 
-extern "C" void zentorDosMain() {
+// The string space lies after the BSS; the start-up code gives its size, what the memory block
+// leaves of it.
+extern "C" uint8_t zentorStringSpace[];
+
+extern "C" void zentorDosMain(uint16_t stringBytes) {
     zentor::DosPlatform dos;
-    zentor::initRuntime(runtime, dos, stringStore, kStringSpace, records, kRecords);
+    zentor::initRuntime(runtime, dos, zentorStringSpace, stringBytes, records, kRecords);
     zentor::programEntry(runtime);
 }

@@ -7,14 +7,49 @@
 zentorInterruptKey:
     iret
 
-# A device-level failure: its code (the low byte of DI) is recorded, and DOS is told to fail
-# the call (3) where it can, or to ignore the failure (0) on DOS before 3.1. DS may be the
-# system's here, so the program's variables are reached through CS, which is the program's.
+# A device-level failure. DOS calls this on its own stack with its own DS, so the program's
+# segments and a stack of its own are set up (compiled code takes SS, DS and ES to be one) for
+# zentorCriticalAnswer, which notes the code (the low byte of DI) and answers what DOS allows
+# (AH says which) in AL. Every other register is given back as it came.
     .globl zentorCriticalError
 zentorCriticalError:
-    push %ax
-    mov %di, %ax
-    movb %al, %cs:zentorCriticalCode
-    pop %ax
-    movb %cs:zentorCriticalAction, %al
+    push %ds
+    push %es
+    push %bx
+    push %cx
+    push %dx
+    push %si
+    push %di
+    push %bp
+    mov %cs, %bx
+    mov %bx, %ds
+    mov %bx, %es
+    mov %ss, savedStackSegment
+    mov %sp, savedStackPointer
+    mov %bx, %ss
+    mov $handlerStackTop, %sp
+    movzbl %ah, %eax
+    mov %di, %dx
+    movzbl %dl, %edx
+    calll zentorCriticalAnswer
+    mov savedStackSegment, %ss
+    mov savedStackPointer, %sp
+    pop %bp
+    pop %di
+    pop %si
+    pop %dx
+    pop %cx
+    pop %bx
+    pop %es
+    pop %ds
     iret
+
+    .bss
+savedStackSegment:
+    .skip 2
+savedStackPointer:
+    .skip 2
+    .balign 4
+handlerStack:
+    .skip 512
+handlerStackTop:
