@@ -103,6 +103,20 @@ DosAnswer SimDos::injectedAnswer(const SimFault& fault, SimOp op) {
     DosAnswer answer;
     answer.error = fault.error;
     answer.critical = fault.critical;
+    if (fault.critical != dos::kNoCritical) {
+        // The program's INT 24h handler answers, as DOS lets it: a retry meets the same failure,
+        // an ignore lets the call return as done, an abort ends the program there.
+        bool dos31 = dosVersion.major > 3 || (dosVersion.major == 3 && dosVersion.minor >= 10);
+        dos::CriticalAction action;
+        for (uint8_t retries = 0; (action = dos::criticalAnswer(fault.allows, dos31, retries)) == dos::kRetryIt; ++retries)
+            ++criticalRetries;
+        criticalActions.push_back(action);
+        if (action == dos::kAbortIt) {
+            aborted = true;
+            throw SimExit{0};
+        }
+        if (action == dos::kIgnoreIt) answer.error = dos::kNoError;
+    }
     if (op == SimOp::FreeSpace && answer.error) answer.value = 0xFFFF;
     lastExtended_ = fault.extended ? fault.extended : fault.error;
     return answer;

@@ -37,6 +37,11 @@ public:
     char currentDriveLetter = 'C';
     ClockReading clock;
     DosVersion dosVersion{5, 0};
+    // What the program's INT 24h handler answered, each device-level failure in turn, how many
+    // retries it asked for, and whether an abort ended the program.
+    std::vector<dos::CriticalAction> criticalActions;
+    int criticalRetries = 0;
+    bool aborted = false;
     size_t handleLimit = 20;  // handles 0 to 4 are the standard devices
     uint16_t inputDeviceInfo = dos::kIsDevice | dos::kConsoleInput;
     uint16_t outputDeviceInfo = dos::kIsDevice | dos::kConsoleOutput;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/critical_answer.h"
 #include "platform/platform.h"
 
 namespace zentor::sim {
@@ -53,6 +54,9 @@ struct SimFault {
     uint16_t error = dos::kNoError;
     uint16_t extended = 0;  // what function 59h reports afterwards; 0 repeats the error
     uint8_t critical = dos::kNoCritical;
+    // What the failed call allows its INT 24h handler to answer (AH, from DOS 3.1 on); the
+    // simulated DOS then does what the program's handler answers.
+    uint8_t allows = dos::kFailAllowed | dos::kRetryAllowed | dos::kIgnoreAllowed;
     int32_t storeBytes = -1;  // a write accepted, with only this many bytes stored
 
     static SimFault dosError(OpSet ops, uint32_t nth, uint16_t error, uint16_t extended = 0);
