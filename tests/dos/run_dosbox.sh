@@ -2,6 +2,10 @@
 # Runs ZENTOR.COM in DOSBox on the shared scenarios, and on a few cases of its own, and checks
 # each as the Linux end-to-end tests do: the exit status, standard output byte for byte (apart
 # from the failure location, which on DOS is the real address), and every file left behind.
+# The real address is checked against the program itself: its offset must be the return point
+# of the call in runSequence for the step the Linux build names (found from ZENTOR.MAP, the
+# optional sixth argument or else next to ZENTOR.COM), and its segment the same, not 0000, for
+# every case of one DOSBox start.
 #
 # Scenarios that share a clock time share one DOSBox start; each runs in its own directory.
 # DOSBox's clock starts from the host's local time, which libfaketime sets (preloaded by hand:
@@ -13,6 +17,9 @@ scenarios=$2
 work=$3
 stringSpace=$4
 libfaketime=$5
+map=${6:-$(dirname "$com")/ZENTOR.MAP}
+here=$(cd "$(dirname "$0")" && pwd)
+source="$here/../../src/app"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -22,6 +29,14 @@ fail() {
     echo "FAIL $*"
     failures=$((failures + 1))
 }
+
+# "step offset" for every call in runSequence: the step as the Linux build's location gives it,
+# or ---- where the code cannot be matched to the source (then any return point will do).
+returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
+    echo "FAIL the return points of runSequence cannot be found in $map and $com"
+    exit 1
+}
+echo "return points in runSequence (step offset):" $(printf '%s\n' "$returnPoints" | tr ' ' '@')
 
 crlf() { printf '%s\r\n' "$@"; }
 
@@ -57,12 +72,51 @@ check() {
         od -c "$drive/R/$n.OUT" | head -8
     fi
     if grep -q 'at address 0000:00' "$drive/R/$n.OUT"; then fail "$name: not a real failure location"; fi
+    checkLocation "$drive/R/$n.OUT" "$name" "$expected/stdout"
     actual=$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     wanted=$( (cd "$expected/after" 2>/dev/null && ls) | sort | tr '\n' ' ')
     [ "$actual" = "$wanted" ] || fail "$name: files left are '$actual', not '$wanted'"
     for file in $wanted; do
         cmp -s "$drive/$n/$file" "$expected/after/$file" || fail "$name: $file differs"
     done
+}
+
+# The location in report $1 of case $2, held against the step of the Linux build's report $3;
+# each is added to $locations as "segment offset step case" for the checks across the group.
+checkLocation() {
+    step=$(grep -o 'at address 0000:[0-9A-F]\{4\}' "$3" | head -1 | cut -d : -f 2) || true
+    [ -n "$step" ] || return 0
+    location=$(tr -d '\r' <"$1" | grep -o 'at address [0-9A-F]\{4\}:[0-9A-F]\{4\}' | head -1 | cut -d ' ' -f 3) || true
+    if [ -z "$location" ]; then
+        fail "$2: no failure location, where the call for step $step failed"
+        return 0
+    fi
+    segment=${location%:*} offset=${location#*:}
+    allowed=$(printf '%s\n' "$returnPoints" | awk -v step="$step" '$1 == step || $1 == "----" { printf " %s", $2 }')
+    if [ -z "$allowed" ]; then
+        fail "$2: runSequence has no call for step $step"
+        return 0
+    fi
+    case "$allowed " in
+    *" $offset "*) ;;
+    *) fail "$2: failure at offset $offset, not the return point of the call for step $step (${allowed# })" ;;
+    esac
+    locations="$locations$segment $offset $step $2
+"
+}
+
+# Across the cases of one DOSBox start: one load segment, not 0000, and a different offset for
+# every different step.
+checkLocations() {
+    [ -n "$locations" ] || return 0
+    segments=$(printf '%s' "$locations" | awk '{ print $1 }' | sort -u)
+    [ "$(echo $segments | wc -w)" = 1 ] || fail "DOSBox at $1: failures in different segments ($(echo $segments))"
+    [ "$segments" != 0000 ] || fail "DOSBox at $1: failures in segment 0000, not where DOS loaded the program"
+    clashes=$(printf '%s' "$locations" | awk '
+        { if (($2 in step) && step[$2] != $3) print $4 " (step " $3 ") and " name[$2] " (step " step[$2] ") both at offset " $2
+          step[$2] = $3; name[$2] = $4 }' | paste -s -d ';' -)
+    [ -z "$clashes" ] || fail "DOSBox at $1: different steps at one offset: $clashes"
+    echo "DOSBox at $1: failure locations" $(printf '%s' "$locations" | awk '{ printf " %s %s:%s", $4, $1, $2 }')
 }
 
 # The cases of one clock time: the scenario directories given, in DOSBox drive $work/$clock.
@@ -89,10 +143,12 @@ runGroup() {
         timeout 120 dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
         >"$drive/dosbox.log" 2>&1 || fail "DOSBox at $clock did not finish"
     n=10
+    locations=""
     for scenario in "$@"; do
         n=$((n + 1))
         check "$drive" "$(basename "$scenario")" "$n" "$scenario"
     done
+    checkLocations "$clock"
 }
 
 # The DOS build's own limit: a line and its upper-cased copy, each with a two-byte header, must
