@@ -176,6 +176,19 @@ longest=$(((stringSpace - 4) / 2))
 longLine long-line-rewritten "$longest" 0
 longLine long-line-out-of-room "$((longest + 1))" 255 "Out of string space"
 
+# NO87 after more than a kilobyte of other variables is found all the same.
+dir="$generated/no87-after-a-long-environment"
+mkdir -p "$dir/before" "$dir/after"
+echo 07:15:00 >"$dir/clock"
+echo 0 >"$dir/status"
+printf '0741\r\n' >"$dir/before/ZENTOR.INI"
+printf 'a\r\n' >"$dir/before/HALYX.INI"
+cp "$dir/before/ZENTOR.INI" "$dir/after/"
+printf 'A\r\n' >"$dir/after/HALYX.INI"
+pad=$(head -c 240 /dev/zero | tr '\0' x)
+printf '%s\n' "PAD1=$pad" "PAD2=$pad" "PAD3=$pad" "PAD4=$pad" "PAD5=$pad" NO87=late >"$dir/environment"
+printf 'late\r\n' >"$dir/stdout"
+
 # Group the scenarios by clock time.
 all="$(ls -d "$scenarios"/*/ "$generated"/*/)"
 clocks=$(for s in $all; do cat "$s/clock"; echo; done | sort -u)
