@@ -40,8 +40,11 @@ _start:
     # Back here only on DOS 1, which has no function 4Ch: the old way home.
     int $0x20
 
-# Nothing of the program's data is touched: the message is part of the loaded program.
+# Nothing of the program's data is touched: the message is part of the loaded program. The
+# stack DOS set may lie beyond the block (DOSBox puts it at FFFEh whatever the block), so the
+# call's few bytes go to the command tail in the program segment prefix, the block's own.
 outOfMemory:
+    mov $0x100, %sp
     mov $0x4000, %ax
     mov $1, %bx
     mov $outOfMemoryText, %dx

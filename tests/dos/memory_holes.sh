@@ -1,0 +1,207 @@
+#!/bin/sh
+# Runs ZENTOR.COM in DOSBox with little memory free: HOLE.COM leaves a single free block of 48,
+# 32 or 20 KiB (and, for comparison, nothing is held at all), and ZENTOR.COM runs there on the
+# example settings and on lines of 10,000 and 20,222 bytes. Each run must either rewrite the
+# settings (status 0) or end with one complete report of too little memory (status 255) and
+# leave them as they were; and DOS's memory chain, walked by MCBWALK.COM before and after the
+# runs, must be whole and the same, down to the sums of what other programs hold, since the
+# program may not write beyond its memory block.
+#
+# Usage: memory_holes.sh ZENTOR.COM WORKDIR LIBFAKETIME
+set -eu
+com=$1
+work=$2
+libfaketime=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work/tools" "$work/home"
+for tool in hole mcbwalk; do
+    as --32 "$here/$tool.S" -o "$work/tools/$tool.o"
+    ld -m elf_i386 --oformat binary -Ttext 0x100 -e _start \
+        -o "$work/tools/$(echo "$tool" | tr "[:lower:]" "[:upper:]").COM" "$work/tools/$tool.o"
+done
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# DOSBox writes its default configuration under $HOME: here, inside the work directory.
+export HOME="$work/home"
+failures=0
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+crlf() { printf '%s\r\n' "$@"; }
+
+# The cases, each the files of one directory before the run and the settings a rewrite gives.
+cases="$work/cases"
+mkdir -p "$cases/1" "$cases/2" "$cases/3"
+caseName() {
+    case $1 in
+    1) echo "example settings" ;;
+    2) echo "line of 10000 bytes" ;;
+    3) echo "line of 20222 bytes" ;;
+    esac
+}
+for n in 1 2 3; do printf '0741\r\n' >"$cases/$n/ZENTOR.INI"; done
+crlf '[Engine]' 'Name=halyx' 'MaxMaxFrame=5' 'MinMaxFrame=2' '' '[Port1]' 'Speed=9600' \
+    'maxmaxframe=5 ; per port' >"$cases/1/HALYX.INI"
+crlf '[ENGINE]' 'NAME=HALYX' 'MAXMAXFRAME=4' 'MINMAXFRAME=1' '' '[PORT1]' 'SPEED=9600' \
+    'MAXMAXFRAME=4' >"$cases/1/rewritten"
+longLine() {  # case number, length
+    head -c "$2" /dev/zero | tr '\0' 'a' >"$cases/$1/HALYX.INI"
+    printf '\r\n' >>"$cases/$1/HALYX.INI"
+    tr a A <"$cases/$1/HALYX.INI" >"$cases/$1/rewritten"
+}
+longLine 2 10000
+longLine 3 20222
+
+# Batch lines that run $1 and record its exit status as \R\$2.ST.
+statusOf() {
+    crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 1 GOTO X$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":X$2" "ECHO other > \\R\\$2.ST"
+    crlf ":E$2"
+}
+
+status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
+
+# Checks case $2 of drive $1 and prints what it gave; the result, "0", "memory" or "string",
+# goes to $drive/R/$2.RESULT.
+checkRun() {
+    drive=$1 n=$2 label=$3
+    name="$label, $(caseName "$n")"
+    st=$(status "$drive" "$n")
+    out="$drive/R/$n.OUT"
+    left=$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
+    result=bad
+    cmp -s "$drive/$n/ZENTOR.INI" "$cases/$n/ZENTOR.INI" || fail "$name: ZENTOR.INI changed"
+    case $st in
+    0)
+        result=0
+        echo "$name: status 0, rewritten"
+        [ -s "$out" ] && { fail "$name: output on success"; od -c "$out" | head -8; }
+        [ "$left" = "HALYX.INI ZENTOR.INI " ] || fail "$name: files left are '$left'"
+        cmp -s "$drive/$n/HALYX.INI" "$cases/$n/rewritten" || fail "$name: HALYX.INI is not the rewrite"
+        ;;
+    255)
+        report=$(tr -d '\r\n' <"$out" 2>/dev/null || true)
+        echo "$name: status 255, $report"
+        masked=$(sed -E 's/at address [0-9A-F]{4}:[0-9A-F]{4}/at address ????:????/' "$out" | od -c)
+        if [ "$(od -c <"$out")" = "$(printf '\r\nOut of memory\r\n' | od -c)" ]; then
+            result=memory
+            [ "$left" = "HALYX.INI ZENTOR.INI " ] || fail "$name: files left are '$left'"
+        elif [ "$masked" = "$(printf '\r\nOut of string space in module ZENTOR   at address ????:????\r\n' | od -c)" ]; then
+            result=string
+            grep -q 'at address 0000:' "$out" && fail "$name: not a real failure location"
+            case $left in
+            "HALYX.INI ZENTOR.INI " | "HALYX.INI ZENTOR.INI ZENTOR.SWP ") ;;
+            *) fail "$name: files left are '$left'" ;;
+            esac
+            # What the swap file holds, if anything, is the beginning of the rewrite.
+            if [ -f "$drive/$n/ZENTOR.SWP" ]; then
+                size=$(wc -c <"$drive/$n/ZENTOR.SWP")
+                head -c "$size" "$cases/$n/rewritten" | cmp -s - "$drive/$n/ZENTOR.SWP" ||
+                    fail "$name: ZENTOR.SWP is not part of the rewrite"
+            fi
+        else
+            fail "$name: the output is not one complete report of too little memory"
+            od -c "$out" | head -8
+        fi
+        cmp -s "$drive/$n/HALYX.INI" "$cases/$n/HALYX.INI" || fail "$name: HALYX.INI changed"
+        ;;
+    *) fail "$name: status $st" ;;
+    esac
+    echo "$result" >"$drive/R/$n.RESULT"
+}
+
+# Shows the hole in the chain written while MCBWALK.COM, loaded into it, held its environment
+# and its own shrunken block: those two and the one free block after them are the hole. DOS
+# gives ZENTOR.COM an environment copy of the same size, so it is loaded at the same segment,
+# and what DOS itself writes at the top of that segment when it starts a .COM program is the
+# same for both: the sums of the memory beyond can be compared.
+showHole() {
+    drive=$1 kib=$2
+    [ -s "$drive/BEFORE.TXT" ] || { fail "hole of $kib KiB: no chain to show it in"; return; }
+    awk -v want=$((kib * 64)) -v kib="$kib" '
+        function hex(s,  v, i) {
+            v = 0
+            for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1
+            return v
+        }
+        { sub(/\r$/, ""); seg[NR] = hex($2); owner[NR] = hex($4); size[NR] = hex($6) }
+        owner[NR] == 0 { free++; at = NR }
+        END {
+            if (free != 1) { print "FAIL hole of " kib " KiB: " free " free blocks, not one"; exit }
+            self = at - 1; env = at - 2
+            if (owner[self] != seg[self] + 1 || owner[env] != owner[self]) {
+                print "FAIL hole of " kib " KiB: the free block does not follow MCBWALK.COM"; exit
+            }
+            hole = size[env] + 1 + size[self] + 1 + size[at]
+            printf "hole of %d KiB: the only free block, %d paragraphs at %04X; a program loaded there (at %04X) gets %d bytes after its environment of %d\n",
+                kib, hole, seg[env], owner[self], (hole - size[env] - 1) * 16, size[env] * 16
+            if (hole != want) print "FAIL hole of " kib " KiB: " hole " paragraphs, not " want
+        }' "$drive/BEFORE.TXT" >"$drive/hole.txt"
+    cat "$drive/hole.txt"
+    sed 's/^/    /' "$drive/BEFORE.TXT" | tr -d '\r'
+    if grep -q '^FAIL' "$drive/hole.txt"; then failures=$((failures + 1)); fi
+}
+
+# One DOSBox start: the hole of $1 KiB ("plenty": none), the chain, the three runs, the chain.
+runHole() {
+    kib=$1
+    label="hole of $kib KiB"
+    [ "$kib" = plenty ] && label="plenty of memory"
+    drive="$work/$kib"
+    mkdir -p "$drive/R"
+    cp "$com" "$drive/ZENTOR.COM"
+    cp "$work/tools/HOLE.COM" "$work/tools/MCBWALK.COM" "$drive/"
+    {
+        crlf "@ECHO OFF"
+        [ "$kib" = plenty ] || statusOf "\\HOLE.COM $kib > \\HOLE.TXT" H
+        statusOf "\\MCBWALK.COM > \\BEFORE.TXT" B
+        for n in 1 2 3; do
+            mkdir -p "$drive/$n"
+            cp "$cases/$n/ZENTOR.INI" "$cases/$n/HALYX.INI" "$drive/$n/"
+            crlf "CD \\$n"
+            statusOf "\\ZENTOR.COM > \\R\\$n.OUT" "$n"
+            crlf "CD \\"
+        done
+        statusOf "\\MCBWALK.COM > \\AFTER.TXT" A
+        crlf "EXIT"
+    } >"$drive/RUN.BAT"
+    FAKETIME="@2026-12-23 07:15:00" LD_PRELOAD="$libfaketime" \
+        timeout -k 5 60 dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+        >"$drive/dosbox.log" 2>&1 || fail "$label: DOSBox did not finish (status $?)"
+    grep -i 'error' "$drive/dosbox.log" | sed "s/^/$label: DOSBox: /" || true
+
+    if [ "$kib" != plenty ]; then
+        [ "$(status "$drive" H)" = 0 ] || fail "$label: HOLE.COM status $(status "$drive" H)"
+        showHole "$drive" "$kib"
+    fi
+    for n in 1 2 3; do checkRun "$drive" "$n" "$label"; done
+    for chain in BEFORE AFTER; do
+        st=$(status "$drive" "$(echo $chain | cut -c1)")
+        [ "$st" = 0 ] || fail "$label: MCBWALK.COM for $chain.TXT status $st"
+        [ -s "$drive/$chain.TXT" ] || fail "$label: no $chain.TXT"
+        if grep -q BROKEN "$drive/$chain.TXT" 2>/dev/null; then fail "$label: $chain.TXT shows a broken chain"; fi
+    done
+    if ! cmp -s "$drive/BEFORE.TXT" "$drive/AFTER.TXT"; then
+        fail "$label: the memory chain after the runs differs"
+        diff "$drive/BEFORE.TXT" "$drive/AFTER.TXT" | head -20 || true
+    fi
+
+    # The same memory for all three: too little for the program is too little for each; a line
+    # that does not fit means a longer one does not either; and plenty is enough for all.
+    results=$(cat "$drive/R/1.RESULT" "$drive/R/2.RESULT" "$drive/R/3.RESULT" | tr '\n' ' ')
+    case $results in
+    "0 0 0 " | "0 0 string " | "0 string string " | "string string string " | "memory memory memory ") ;;
+    *) fail "$label: results '$results' do not agree with each other" ;;
+    esac
+    [ "$kib" != plenty ] || [ "$results" = "0 0 0 " ] || fail "$label: not every run rewrote the settings"
+}
+
+for kib in 48 32 20 plenty; do runHole "$kib"; done
+
+[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+echo "ZENTOR.COM kept to its memory block in every hole"
