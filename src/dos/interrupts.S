@@ -10,7 +10,8 @@ zentorInterruptKey:
 # A device-level failure. DOS calls this on its own stack with its own DS, so the program's
 # segments and a stack of its own are set up (compiled code takes SS, DS and ES to be one) for
 # zentorCriticalAnswer, which notes the code (the low byte of DI) and answers what DOS allows
-# (AH says which) in AL. Every other register is given back as it came.
+# (AH says which) in AL. The compiled code addresses the stack through ESP, so all of it is set.
+# Every other register is given back as it came.
     .globl zentorCriticalError
 zentorCriticalError:
     push %ds
@@ -27,7 +28,8 @@ zentorCriticalError:
     mov %ss, savedStackSegment
     mov %sp, savedStackPointer
     mov %bx, %ss
-    mov $handlerStackTop, %sp
+    movl $handlerStackTop, %esp
+    cld
     movzbl %ah, %eax
     mov %di, %dx
     movzbl %dl, %edx
