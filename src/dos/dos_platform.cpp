@@ -36,7 +36,8 @@ bool dos30;
 bool dos31;
 uint8_t retries;
 
-// One INT 21h. BP, DS and ES are kept, since a few functions (59h, 35h) change them.
+// One INT 21h. BP, DS and ES are kept, since a few functions (59h, 35h) change them; the carry
+// is stored only once they are back, since the compiler may address it through BP.
 [[gnu::noinline]] uint16_t call21(uint16_t ax) {
     regs.ax = ax;
     __asm__ volatile(
@@ -44,10 +45,10 @@ uint8_t retries;
         "pushw %%ds\n\t"
         "pushw %%es\n\t"
         "int $0x21\n\t"
-        "setc %[carry]\n\t"
         "popw %%es\n\t"
         "popw %%ds\n\t"
-        "popw %%bp"
+        "popw %%bp\n\t"
+        "setc %[carry]"
         : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx), "+S"(regs.si), "+D"(regs.di),
           [carry] "=qm"(regs.carry)
         :
@@ -108,6 +109,7 @@ uint8_t farByte(uint16_t segment, uint16_t offset) {
 
 void copyNo87() {
     uint16_t segment = *reinterpret_cast<volatile uint16_t*>(kEnvironmentSegmentAt);
+    if (!segment) return;  // a program started without an environment
     for (uint16_t entry = 0; entry < kEnvironmentLimit && farByte(segment, entry);) {
         uint16_t at = entry;
         uint16_t matched = 0;
@@ -131,7 +133,11 @@ extern "C" uint8_t zentorCriticalAnswer(uint8_t ah, uint8_t code) {
     regs.bx = 0;
     zentorCriticalExtended = dos30 ? call21(0x5900) : 0;
     dos::CriticalAction action = dos::criticalAnswer(ah, dos31, retries);
-    if (action == dos::kRetryIt) ++retries;
+    // A retry that works is no failure; one that fails comes back here.
+    if (action == dos::kRetryIt) {
+        ++retries;
+        zentorCriticalCode = dos::kNoCritical;
+    }
     return action;
 }
 

@@ -8,25 +8,25 @@ zentorInterruptKey:
     iret
 
 # A device-level failure. DOS calls this on its own stack with its own DS, so the program's
-# segments and a stack of its own are set up (compiled code takes SS, DS and ES to be one) for
-# zentorCriticalAnswer, which notes the code (the low byte of DI) and answers what DOS allows
-# (AH says which) in AL. The compiled code addresses the stack through ESP, so all of it is set.
-# Every other register is given back as it came.
+# segments and a stack of its own are set up (compiled code takes SS, DS and ES to be one, and
+# addresses the stack through ESP) for zentorCriticalAnswer, which notes the code (the low byte
+# of DI) and gives the answer DOS allows (AH says which), returned in AL. Every other register,
+# the upper halves too, is given back as it came.
     .globl zentorCriticalError
 zentorCriticalError:
     push %ds
     push %es
-    push %bx
-    push %cx
-    push %dx
-    push %si
-    push %di
-    push %bp
+    pushl %ebx
+    pushl %ecx
+    pushl %edx
+    pushl %esi
+    pushl %edi
+    pushl %ebp
     mov %cs, %bx
     mov %bx, %ds
     mov %bx, %es
     mov %ss, savedStackSegment
-    mov %sp, savedStackPointer
+    movl %esp, savedStackPointer
     mov %bx, %ss
     movl $handlerStackTop, %esp
     cld
@@ -35,13 +35,13 @@ zentorCriticalError:
     movzbl %dl, %edx
     calll zentorCriticalAnswer
     mov savedStackSegment, %ss
-    mov savedStackPointer, %sp
-    pop %bp
-    pop %di
-    pop %si
-    pop %dx
-    pop %cx
-    pop %bx
+    movl savedStackPointer, %esp
+    popl %ebp
+    popl %edi
+    popl %esi
+    popl %edx
+    popl %ecx
+    popl %ebx
     pop %es
     pop %ds
     iret
@@ -49,9 +49,9 @@ zentorCriticalError:
     .bss
 savedStackSegment:
     .skip 2
-savedStackPointer:
-    .skip 2
     .balign 4
+savedStackPointer:
+    .skip 4
 handlerStack:
     .skip 512
 handlerStackTop:

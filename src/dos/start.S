@@ -10,11 +10,13 @@
     .section .startup, "ax"
     .globl _start
 _start:
+    # No interrupt until the stack is the program's own: the loader's may lie beyond the block.
+    cli
     cld
-    movzwl 2, %eax
+    mov 2, %ax
     mov %cs, %bx
-    movzwl %bx, %ebx
-    subl %ebx, %eax
+    sub %bx, %ax
+    movzwl %ax, %eax
     shll $4, %eax
     cmpl $0x10000, %eax
     jbe 1f
@@ -24,8 +26,10 @@ _start:
     subl $zentorStringSpace, %eax
     jb outOfMemory
     # EAX is now the room for the string space; the stack lies right above it.
-    leal zentorStringSpace(%eax), %esp
-    addl $zentorStackBytes - 4, %esp
+    leal zentorStringSpace(%eax), %ebx
+    addl $zentorStackBytes - 4, %ebx
+    movl %ebx, %esp
+    sti
     cmpl $zentorStringSpaceMost, %eax
     jbe 2f
     movl $zentorStringSpaceMost, %eax
@@ -45,6 +49,7 @@ _start:
 # call's few bytes go to the command tail in the program segment prefix, the block's own.
 outOfMemory:
     mov $0x100, %sp
+    sti
     mov $0x4000, %ax
     mov $1, %bx
     mov $outOfMemoryText, %dx
