@@ -10,12 +10,14 @@ zentorInterruptKey:
 # A device-level failure. DOS calls this on its own stack with its own DS, so the program's
 # segments and a stack of its own are set up (compiled code takes SS, DS and ES to be one, and
 # addresses the stack through ESP) for zentorCriticalAnswer, which notes the code (the low byte
-# of DI) and gives the answer DOS allows (AH says which), returned in AL. Every other register,
-# the upper halves too, is given back as it came.
+# of DI) and gives the answer DOS allows (AH says which), returned in AL (the rest of EAX is not
+# kept: DOS reads AL alone). Every other register, the upper halves too, is given back as it came.
     .globl zentorCriticalError
 zentorCriticalError:
     push %ds
     push %es
+    push %fs
+    push %gs
     pushl %ebx
     pushl %ecx
     pushl %edx
@@ -42,6 +44,8 @@ zentorCriticalError:
     popl %edx
     popl %ecx
     popl %ebx
+    pop %gs
+    pop %fs
     pop %es
     pop %ds
     iret
