@@ -17,19 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source="$here/../../src/app"
 
 rm -rf "$work"
-mkdir -p "$work/tools" "$work/home"
-as --32 "$here/raise24.S" -o "$work/tools/raise24.o"
-ld -m elf_i386 --oformat binary -Ttext 0x100 -e _start -o "$work/tools/RAISE24.COM" "$work/tools/raise24.o"
-
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-# DOSBox writes its default configuration under $HOME: here, inside the work directory.
-export HOME="$work/home"
-failures=0
+mkdir -p "$work"
+. "$here/dosbox.sh"
+assembleTool raise24
 eaxChanged=""
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
 
 # Where a failure of the swap file's open is reported, and where the program's handler is.
 returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
@@ -43,29 +34,11 @@ handler=$(sed -n 's/^ *0x\([0-9a-f]*\) *zentorCriticalError$/\1/p' "$map" | head
 handler=$(printf '%04X' $((0x$handler)))
 echo "the swap file's open returns to offset $swapPoint; the INT 24h handler is at offset $handler"
 
-crlf() { printf '%s\r\n' "$@"; }
-
 # The example: the schedule, a small settings file, and the rewrite that 07:15 gives.
 cases="$work/cases"
 mkdir -p "$cases"
 printf '0741\r\n' >"$cases/ZENTOR.INI"
-crlf '[Engine]' 'Name=halyx' 'MaxMaxFrame=5' 'MinMaxFrame=2' '' '[Port1]' 'Speed=9600' \
-    'maxmaxframe=5 ; per port' >"$cases/HALYX.INI"
-crlf '[ENGINE]' 'NAME=HALYX' 'MAXMAXFRAME=4' 'MINMAXFRAME=1' '' '[PORT1]' 'SPEED=9600' \
-    'MAXMAXFRAME=4' >"$cases/rewritten"
-
-# Batch lines that run $1 and record its exit status, 0, 1, 2, 255 or other, as \R\$2.ST.
-statusOf() {
-    crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 3 GOTO X$2" "IF ERRORLEVEL 2 GOTO T$2"
-    crlf "IF ERRORLEVEL 1 GOTO O$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":T$2" "ECHO 2 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":O$2" "ECHO 1 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":X$2" "ECHO other > \\R\\$2.ST"
-    crlf ":E$2"
-}
-
-status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
+exampleSettings "$cases"
 
 # The value of field $2 (NAME=value) on the line of the record $1 that starts with $3.
 field() { tr -d '\r' <"$1" | awk -v name="$2" -v line="$3" '$1 == line {
@@ -95,11 +68,7 @@ row() {
         statusOf "\\RAISE24.COM > \\R\\RECORD.TXT" P
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    FAKETIME="@2026-12-23 07:15:00" LD_PRELOAD="$libfaketime" \
-        timeout -k 5 60 dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-        >"$drive/dosbox.log" 2>&1 || fail "$name: DOSBox did not finish (status $?)"
-    grep -i 'error' "$drive/dosbox.log" | sed "s/^/$name: DOSBox: /" || true
-    if grep -q 'Exit to error' "$drive/dosbox.log"; then fail "$name: DOSBox stopped on an error"; fi
+    runDosbox "$drive" 07:15:00 60 "$name"
 
     [ "$(status "$drive" I)" = 0 ] || fail "$name: RAISE24.COM did not stay resident (status $(status "$drive" I))"
     if [ -s "$drive/R/INSTALL.TXT" ]; then

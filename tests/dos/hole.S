@@ -138,20 +138,7 @@ write:
     int $0x21
     ret
 
-# Writes AX as four upper-case hexadecimal digits at ES:DI.
-hex4:
-    mov $4, %cx
-1:  rol $4, %ax
-    mov %al, %bl
-    and $0x0F, %bl
-    add $'0', %bl
-    cmp $'9', %bl
-    jbe 2f
-    add $'A' - '9' - 1, %bl
-2:  mov %bl, %es:(%di)
-    inc %di
-    loop 1b
-    ret
+    .include "hex4.inc"
 
 doneText:
     .ascii "hole at "

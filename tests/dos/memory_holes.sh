@@ -15,23 +15,10 @@ libfaketime=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work"
-mkdir -p "$work/tools" "$work/home"
-for tool in hole mcbwalk; do
-    as --32 "$here/$tool.S" -o "$work/tools/$tool.o"
-    ld -m elf_i386 --oformat binary -Ttext 0x100 -e _start \
-        -o "$work/tools/$(echo "$tool" | tr "[:lower:]" "[:upper:]").COM" "$work/tools/$tool.o"
-done
-
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-# DOSBox writes its default configuration under $HOME: here, inside the work directory.
-export HOME="$work/home"
-failures=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
-
-crlf() { printf '%s\r\n' "$@"; }
+mkdir -p "$work"
+. "$here/dosbox.sh"
+assembleTool hole
+assembleTool mcbwalk
 
 # The cases, each the files of one directory before the run and the settings a rewrite gives.
 cases="$work/cases"
@@ -44,10 +31,7 @@ caseName() {
     esac
 }
 for n in 1 2 3; do printf '0741\r\n' >"$cases/$n/ZENTOR.INI"; done
-crlf '[Engine]' 'Name=halyx' 'MaxMaxFrame=5' 'MinMaxFrame=2' '' '[Port1]' 'Speed=9600' \
-    'maxmaxframe=5 ; per port' >"$cases/1/HALYX.INI"
-crlf '[ENGINE]' 'NAME=HALYX' 'MAXMAXFRAME=4' 'MINMAXFRAME=1' '' '[PORT1]' 'SPEED=9600' \
-    'MAXMAXFRAME=4' >"$cases/1/rewritten"
+exampleSettings "$cases/1"
 longLine() {  # case number, length
     head -c "$2" /dev/zero | tr '\0' 'a' >"$cases/$1/HALYX.INI"
     printf '\r\n' >>"$cases/$1/HALYX.INI"
@@ -55,16 +39,6 @@ longLine() {  # case number, length
 }
 longLine 2 10000
 longLine 3 20222
-
-# Batch lines that run $1 and record its exit status as \R\$2.ST.
-statusOf() {
-    crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 1 GOTO X$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":X$2" "ECHO other > \\R\\$2.ST"
-    crlf ":E$2"
-}
-
-status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
 
 # Checks case $2 of drive $1 and prints what it gave; the result, "0", "memory" or "string",
 # goes to $drive/R/$2.RESULT.
@@ -170,10 +144,7 @@ runHole() {
         statusOf "\\MCBWALK.COM > \\AFTER.TXT" A
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    FAKETIME="@2026-12-23 07:15:00" LD_PRELOAD="$libfaketime" \
-        timeout -k 5 60 dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-        >"$drive/dosbox.log" 2>&1 || fail "$label: DOSBox did not finish (status $?)"
-    grep -i 'error' "$drive/dosbox.log" | sed "s/^/$label: DOSBox: /" || true
+    runDosbox "$drive" 07:15:00 60 "$label"
 
     if [ "$kib" != plenty ]; then
         [ "$(status "$drive" H)" = 0 ] || fail "$label: HOLE.COM status $(status "$drive" H)"

@@ -23,12 +23,7 @@ source="$here/../../src/app"
 
 rm -rf "$work"
 mkdir -p "$work"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-failures=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
+. "$here/dosbox.sh"
 
 # "step offset" for every call in runSequence: the step as the Linux build's location gives it,
 # or ---- where the code cannot be matched to the source (then any return point will do).
@@ -38,8 +33,6 @@ returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.c
 }
 echo "return points in runSequence (step offset):" $(printf '%s\n' "$returnPoints" | tr ' ' '@')
 
-crlf() { printf '%s\r\n' "$@"; }
-
 # The batch lines that run one case in directory $1 (case number $2), with its version and
 # environment, and record its output and exit status in \R.
 batchFor() {
@@ -48,12 +41,7 @@ batchFor() {
     crlf "CD \\$dir"
     [ -n "$version" ] && crlf "VER SET $version"
     for variable in $environment; do crlf "SET $variable"; done
-    crlf "\\ZENTOR.COM > \\R\\$n.OUT"
-    # An IF's redirection is applied even when its condition is false: so GOTO, then ECHO.
-    crlf "IF ERRORLEVEL 255 GOTO F$n" "IF ERRORLEVEL 1 GOTO X$n" "ECHO 0 > \\R\\$n.ST" "GOTO E$n"
-    crlf ":F$n" "ECHO 255 > \\R\\$n.ST" "GOTO E$n"
-    crlf ":X$n" "ECHO other > \\R\\$n.ST"
-    crlf ":E$n"
+    statusOf "\\ZENTOR.COM > \\R\\$n.OUT" "$n"
     for variable in $environment; do crlf "SET ${variable%%=*}="; done
     [ -n "$version" ] && crlf "VER SET 5 0"
     crlf "CD \\"
@@ -139,9 +127,7 @@ runGroup() {
         done
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    FAKETIME="@2026-12-23 $clock" LD_PRELOAD="$libfaketime" \
-        timeout 120 dosbox -noconsole -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-        >"$drive/dosbox.log" 2>&1 || fail "DOSBox at $clock did not finish"
+    runDosbox "$drive" "$clock" 120 "DOSBox at $clock"
     n=10
     locations=""
     for scenario in "$@"; do

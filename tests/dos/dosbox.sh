@@ -1,0 +1,56 @@
+# What the DOSBox tests share, for sourcing after setting $work (the test's directory) and $here
+# (this folder): DOSBox started headless with its files inside $work, the test's own DOS tools
+# assembled, batch lines that record a program's exit status, and the failure count.
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# DOSBox writes its default configuration under $HOME: here, inside the work directory.
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/tools"
+failures=0
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+
+crlf() { printf '%s\r\n' "$@"; }
+
+# Assembles $here/$1.S into $work/tools/NAME.COM, a flat program at 100h as DOS loads a .COM.
+assembleTool() {
+    as --32 -I "$here" "$here/$1.S" -o "$work/tools/$1.o"
+    ld -m elf_i386 --oformat binary -Ttext 0x100 -e _start \
+        -o "$work/tools/$(echo "$1" | tr '[:lower:]' '[:upper:]').COM" "$work/tools/$1.o"
+}
+
+# Batch lines that run $1 and record its exit status (0, 1, 2, 255 or other) as \R\$2.ST. An
+# IF's redirection is applied even when its condition is false: so GOTO, then ECHO.
+statusOf() {
+    crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 3 GOTO X$2" "IF ERRORLEVEL 2 GOTO T$2"
+    crlf "IF ERRORLEVEL 1 GOTO O$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":T$2" "ECHO 2 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":O$2" "ECHO 1 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":X$2" "ECHO other > \\R\\$2.ST"
+    crlf ":E$2"
+}
+
+# The status that statusOf recorded as \R\$2.ST on drive $1.
+status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
+
+# Runs drive $1's RUN.BAT in DOSBox at clock $2 (HH:MM:SS on 2026-12-23) for at most $3 seconds;
+# $4 names the run in failures. DOSBox's own complaints are shown.
+runDosbox() {
+    FAKETIME="@2026-12-23 $2" LD_PRELOAD="$libfaketime" \
+        timeout -k 5 "$3" dosbox -noconsole -c "mount c $1" -c "c:" -c "RUN.BAT" \
+        >"$1/dosbox.log" 2>&1 || fail "$4: DOSBox did not finish (status $?)"
+    grep -i 'error' "$1/dosbox.log" | sed "s/^/$4: DOSBox: /" || true
+    if grep -q 'Exit to error' "$1/dosbox.log"; then fail "$4: DOSBox stopped on an error"; fi
+}
+
+# The example settings and the rewrite a run at 07:15 with the schedule "0741" gives, into
+# directory $1 as HALYX.INI and rewritten.
+exampleSettings() {
+    crlf '[Engine]' 'Name=halyx' 'MaxMaxFrame=5' 'MinMaxFrame=2' '' '[Port1]' 'Speed=9600' \
+        'maxmaxframe=5 ; per port' >"$1/HALYX.INI"
+    crlf '[ENGINE]' 'NAME=HALYX' 'MAXMAXFRAME=4' 'MINMAXFRAME=1' '' '[PORT1]' 'SPEED=9600' \
+        'MAXMAXFRAME=4' >"$1/rewritten"
+}
