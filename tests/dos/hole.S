@@ -131,14 +131,8 @@ failWith:
     mov $0x4C01, %ax
     int $0x21
 
-# Writes CX bytes from DS:DX to standard output.
-write:
-    mov $1, %bx
-    mov $0x40, %ah
-    int $0x21
-    ret
 
-    .include "hex4.inc"
+    .include "dos_output.inc"
 
 doneText:
     .ascii "hole at "

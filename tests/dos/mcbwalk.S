@@ -80,12 +80,6 @@ broken:
     mov $0x4C01, %ax
     int $0x21
 
-# Writes CX bytes from DS:DX to standard output.
-write:
-    mov $1, %bx
-    mov $0x40, %ah
-    int $0x21
-    ret
 
 # Returns in DX a sum, rotated at each byte, of the BX paragraphs from segment AX.
 sumBlock:
@@ -105,7 +99,7 @@ sumBlock:
     jnz 1b
 3:  ret
 
-    .include "hex4.inc"
+    .include "dos_output.inc"
 
 lineText:
 lineType:

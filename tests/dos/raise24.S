@@ -505,12 +505,7 @@ vectors:
     mov $endLine, %si
     call copy
 
-    mov $text, %dx
-    mov %di, %cx
-    sub %dx, %cx
-    mov $1, %bx
-    mov $0x40, %ah
-    int $0x21
+    call writeText
     mov $0x4C00, %ax
     int $0x21
 
@@ -527,14 +522,19 @@ failWith:
     pop %es
     mov $text, %di
     call copy
+    call writeText
+    mov $0x4C01, %ax
+    int $0x21
+
+# Writes the text built from `text` up to DI to standard output.
+writeText:
     mov $text, %dx
     mov %di, %cx
     sub %dx, %cx
     mov $1, %bx
     mov $0x40, %ah
     int $0x21
-    mov $0x4C01, %ax
-    int $0x21
+    ret
 
 # The next hexadecimal argument, of up to four digits, in AX; carry set when there is none. A
 # bad one sets badArgument to FFFFh.
