@@ -65,7 +65,7 @@ uint16_t near(const void* pointer) { return static_cast<uint16_t>(reinterpret_ca
     retries = 0;
     call21(ax);
     DosAnswer answer;
-    if (regs.carry) answer.error = regs.ax;
+    if (regs.carry) answer.error = static_cast<dos::Error>(regs.ax);
     else answer.value = regs.ax;
     answer.critical = zentorCriticalCode;
     return answer;
@@ -275,7 +275,7 @@ DosAnswer DosPlatform::resizeMemory(uint16_t paragraphs) {
                      : [segment] "r"(loadSegment())
                      : "memory", "cc");
     DosAnswer answer;
-    if (carry) answer.error = ax;
+    if (carry) answer.error = static_cast<dos::Error>(ax);
     answer.value = bx;
     return answer;
 }

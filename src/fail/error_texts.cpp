@@ -38,7 +38,7 @@ constexpr ErrorTextRow kErrorTexts[] = {
 
 }  // namespace
 
-const char* errorText(uint16_t n) {
+const char* errorText(ErrorNumber n) {
     for (const ErrorTextRow& row : kErrorTexts)
         if (row.number == n) return row.text;
     return "Unprintable error";

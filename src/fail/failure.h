@@ -10,10 +10,10 @@ namespace zentor {
 struct Runtime;
 
 // The text of an error number; "Unprintable error" for a number that has none.
-const char* errorText(uint16_t n);
+const char* errorText(ErrorNumber n);
 
 // The memory failures lie above the ordinary numbers 1 to 255.
-inline bool isMemoryFailure(uint16_t n) { return n > 255; }
+inline bool isMemoryFailure(ErrorNumber n) { return n > 255; }
 
 // Checks the system, takes over the interrupt key and device-level failures, sets up memory and
 // notes redirection. False when the program must return to the system at once (DOS 1); ends
@@ -25,6 +25,6 @@ bool startUp(Runtime& rt);
 
 // Ends the run with error number n: the failure report, every file closed, the key prompt when
 // the run is interactive, status 255. Never returns.
-[[noreturn]] void raiseError(Runtime& rt, uint16_t n);
+[[noreturn]] void raiseError(Runtime& rt, ErrorNumber n);
 
 }  // namespace zentor

@@ -12,7 +12,7 @@ constexpr uint16_t kPauseRounds = 200;
 constexpr uint16_t kPauseIterations = 1000;
 constexpr uint8_t kWaitWithoutEcho = 0x07;
 
-void writeReport(Runtime& rt, uint16_t n) {
+void writeReport(Runtime& rt, ErrorNumber n) {
     sayLineEnd(rt);
     say(rt, errorText(n));
     if (!isMemoryFailure(n)) {
@@ -48,7 +48,7 @@ void endRun(Runtime& rt) {
     exitTo(rt, rt.end.exitStatus);
 }
 
-void raiseError(Runtime& rt, uint16_t n) {
+void raiseError(Runtime& rt, ErrorNumber n) {
     rt.end.currentError = n;
     rt.end.exitStatus = 255;
     writeReport(rt, n);

@@ -78,7 +78,7 @@ const ErrnoRow kErrnoRows[] = {
 
 }  // namespace
 
-DosAnswer LinuxPlatform::dosError(uint16_t error, uint16_t extended) {
+DosAnswer LinuxPlatform::dosError(dos::Error error, uint16_t extended) {
     lastExtended_ = extended ? extended : error;
     DosAnswer answer;
     answer.error = error;
@@ -97,7 +97,7 @@ DosAnswer LinuxPlatform::failure(int error, HostCall during) {
     for (const ErrnoRow& row : kErrnoRows) {
         if ((row.error != 0 && row.error != error) || (row.during != HostCall::Any && row.during != during)) continue;
         if (row.kind == Kind::Sharing) return sharingViolation();
-        if (row.kind == Kind::Error) return dosError(row.code, row.extended);
+        if (row.kind == Kind::Error) return dosError(static_cast<dos::Error>(row.code), row.extended);
         return deviceFailure(static_cast<uint8_t>(row.code));
     }
     return deviceFailure(dos::kGeneralFailure);

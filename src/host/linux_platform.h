@@ -75,7 +75,7 @@ private:
     // The one place where errno values become DOS answers.
     DosAnswer failure(int error, HostCall during);
     DosAnswer failure(HostFailure failed) { return failure(failed.error, failed.during); }
-    DosAnswer dosError(uint16_t error, uint16_t extended = 0);
+    DosAnswer dosError(dos::Error error, uint16_t extended = 0);
     DosAnswer sharingViolation();
     DosAnswer deviceFailure(uint8_t critical);
     DosAnswer fillTransferArea();

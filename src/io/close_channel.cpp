@@ -11,7 +11,7 @@ namespace {
 void closeRecord(Runtime& rt, ChannelRecord& record) {
     if (record.mode == ChannelMode::Output) writeOut(rt, record, true);
     DosAnswer closed = rt.os->closeHandle(record.handle);
-    uint16_t error = 0;
+    ErrorNumber error = kNoFailure;
     if (closed.failed()) error = closed.deviceFailed() ? deviceError(rt, closed) : refusalError(rt);
     unbindChannel(rt.channels, &record);
     if (error) raiseError(rt, error);

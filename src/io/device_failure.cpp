@@ -8,8 +8,8 @@ namespace zentor {
 namespace {
 
 struct DeviceFailureRow {
-    uint8_t critical;
-    uint16_t error;
+    dos::Critical critical;
+    ErrorNumber error;
     bool resetFirst;
 };
 
@@ -30,10 +30,10 @@ bool sharingViolation(Runtime& rt) {
     return extended == dos::kSharingViolation || extended == dos::kLockViolation;
 }
 
-uint16_t refusalError(Runtime& rt) { return sharingViolation(rt) ? kPermissionDenied : kPathFileAccessError; }
+ErrorNumber refusalError(Runtime& rt) { return sharingViolation(rt) ? kPermissionDenied : kPathFileAccessError; }
 
-uint16_t deviceError(Runtime& rt, const DosAnswer& answer) {
-    if (!answer.deviceFailed()) return 0;
+ErrorNumber deviceError(Runtime& rt, const DosAnswer& answer) {
+    if (!answer.deviceFailed()) return kNoFailure;
     if (sharingViolation(rt)) return kPermissionDenied;
     for (const DeviceFailureRow& row : kDeviceFailures) {
         if (row.critical != answer.critical) continue;
@@ -44,7 +44,7 @@ uint16_t deviceError(Runtime& rt, const DosAnswer& answer) {
 }
 
 void checkDevice(Runtime& rt, const DosAnswer& answer) {
-    if (uint16_t error = deviceError(rt, answer)) raiseError(rt, error);
+    if (ErrorNumber error = deviceError(rt, answer)) raiseError(rt, error);
 }
 
 }  // namespace zentor

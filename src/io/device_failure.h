@@ -1,14 +1,16 @@
 // Failures that the system reports through its critical-error handler, and sharing violations.
 #pragma once
 
+#include "fail/error_numbers.h"
 #include "platform/platform.h"
 
 namespace zentor {
 
 struct Runtime;
 
-// The error number for a device-level failure the answer carries, or 0 when it carries none.
-uint16_t deviceError(Runtime& rt, const DosAnswer& answer);
+// The error number for a device-level failure the answer carries, or kNoFailure when it carries
+// none.
+ErrorNumber deviceError(Runtime& rt, const DosAnswer& answer);
 
 // Raises the error for a device-level failure when the answer carries one; returns otherwise.
 void checkDevice(Runtime& rt, const DosAnswer& answer);
@@ -18,6 +20,6 @@ void checkDevice(Runtime& rt, const DosAnswer& answer);
 bool sharingViolation(Runtime& rt);
 
 // 70 for a sharing or lock violation, else 75: a refused read, write or close.
-uint16_t refusalError(Runtime& rt);
+ErrorNumber refusalError(Runtime& rt);
 
 }  // namespace zentor

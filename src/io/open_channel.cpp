@@ -7,36 +7,34 @@
 namespace zentor {
 namespace {
 
-// Markers in the table below, never raised: "create the file" and "70 or 75, by the extended
-// error".
-constexpr uint16_t kCreateIt = 0;
-constexpr uint16_t kRefusal = 1;
-
+// A refusal is 70 or 75, by the extended error. A missing file opened for output is created
+// before this table is asked, so that row's output column is never used.
 struct OpenFailureRow {
-    uint16_t dosError;
-    uint16_t input;
-    uint16_t output;
+    dos::Error dosError;
+    ErrorNumber input;
+    ErrorNumber output;
+    bool refusal;
 };
 
 constexpr OpenFailureRow kOpenFailures[] = {
-    {dos::kPathNotFound, kPathNotFound, kPathNotFound},
-    {dos::kTooManyOpenFiles, kTooManyFiles, kTooManyFiles},
-    {dos::kFileNotFound, kFileNotFound, kCreateIt},
-    {dos::kAccessDenied, kRefusal, kRefusal},
+    {dos::kPathNotFound, kPathNotFound, kPathNotFound, false},
+    {dos::kTooManyOpenFiles, kTooManyFiles, kTooManyFiles, false},
+    {dos::kFileNotFound, kFileNotFound, kFileNotFound, false},
+    {dos::kAccessDenied, kNoFailure, kNoFailure, true},
 };
-constexpr OpenFailureRow kOtherOpenFailure = {0, kFileNotFound, kTooManyFiles};
+constexpr OpenFailureRow kOtherOpenFailure = {dos::kNoError, kFileNotFound, kTooManyFiles, false};
 
-uint16_t openFailure(Runtime& rt, uint16_t dosError, ChannelMode mode) {
+ErrorNumber openFailure(Runtime& rt, dos::Error dosError, ChannelMode mode) {
     const OpenFailureRow* row = &kOtherOpenFailure;
     for (const OpenFailureRow& r : kOpenFailures)
         if (r.dosError == dosError) row = &r;
-    uint16_t error = mode == ChannelMode::Input ? row->input : row->output;
-    return error == kRefusal ? refusalError(rt) : error;
+    if (row->refusal) return refusalError(rt);
+    return mode == ChannelMode::Input ? row->input : row->output;
 }
 
 // A refused creation is "too many files" unless the system says it was refused for another
 // reason than a full directory; DOS 2 cannot say why, so there it is always "too many files".
-uint16_t creationFailure(Runtime& rt, uint16_t dosError) {
+ErrorNumber creationFailure(Runtime& rt, dos::Error dosError) {
     if (dosError != dos::kAccessDenied || !hasExtendedErrors(rt)) return kTooManyFiles;
     return rt.os->extendedError() == dos::kCannotMakeEntry ? kTooManyFiles : kPathFileAccessError;
 }

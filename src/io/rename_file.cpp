@@ -8,8 +8,8 @@ namespace zentor {
 namespace {
 
 struct RenameFailureRow {
-    uint16_t dosError;
-    uint16_t error;
+    dos::Error dosError;
+    ErrorNumber error;
 };
 
 // DOS answers "access denied" when the new name exists.
@@ -20,7 +20,7 @@ constexpr RenameFailureRow kRenameFailures[] = {
     {dos::kNotSameDevice, kRenameAcrossDisks},
 };
 
-uint16_t renameFailure(uint16_t dosError) {
+ErrorNumber renameFailure(dos::Error dosError) {
     for (const RenameFailureRow& row : kRenameFailures)
         if (row.dosError == dosError) return row.error;
     return kIllegalFunctionCall;

@@ -13,7 +13,7 @@ void systemWrite(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint1
     if (written.failed()) {
         // The error is found before the handle is closed, since closing may change what the
         // system reports as its extended error.
-        uint16_t error = written.deviceFailed() ? deviceError(rt, written) : refusalError(rt);
+        ErrorNumber error = written.deviceFailed() ? deviceError(rt, written) : refusalError(rt);
         if (closing) dropChannel(rt, record, error);
         raiseError(rt, error);
     }
@@ -39,7 +39,7 @@ void writeThrough(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint
     systemWrite(rt, record, bytes, count, false);
 }
 
-void dropChannel(Runtime& rt, ChannelRecord& record, uint16_t error) {
+void dropChannel(Runtime& rt, ChannelRecord& record, ErrorNumber error) {
     rt.os->closeHandle(record.handle);
     unbindChannel(rt.channels, &record);
     raiseError(rt, error);

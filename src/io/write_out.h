@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "fail/error_numbers.h"
 #include "io/channel_table.h"
 
 namespace zentor {
@@ -17,6 +18,6 @@ void writeOut(Runtime& rt, ChannelRecord& record, bool closing);
 void writeThrough(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count);
 
 // Closes the handle without a further write-out, releases the record, and raises the error.
-[[noreturn]] void dropChannel(Runtime& rt, ChannelRecord& record, uint16_t error);
+[[noreturn]] void dropChannel(Runtime& rt, ChannelRecord& record, ErrorNumber error);
 
 }  // namespace zentor

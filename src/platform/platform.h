@@ -15,7 +15,7 @@ namespace zentor {
 // code when the carry was set, and the critical-error code when INT 24h fired during the call.
 struct DosAnswer {
     uint16_t value = 0;
-    uint16_t error = dos::kNoError;
+    dos::Error error = dos::kNoError;
     uint8_t critical = dos::kNoCritical;
 
     bool deviceFailed() const { return critical != dos::kNoCritical; }

@@ -25,7 +25,7 @@ auto withFile(const char* path, uint8_t attributes = dos::kNormal) {
     return [=](SimRun& run) { run.dos.putFile(path, "old", attributes); };
 }
 
-auto fault(SimOp op, uint16_t error, uint16_t extended = 0, uint32_t nth = 1) {
+auto fault(SimOp op, dos::Error error, uint16_t extended = 0, uint32_t nth = 1) {
     return [=](SimRun& run) { run.dos.faults.add(SimFault::dosError(opBit(op), nth, error, extended)); };
 }
 

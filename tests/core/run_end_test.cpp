@@ -44,7 +44,7 @@ TEST(FailureReport, EveryErrorTextByteForByte) {
         SCOPED_TRACE(row.error);
         Started run;
         run.rt.location = {0x1A2B, 0x03CD};
-        EXPECT_EQ(run.exitOf([&] { raiseError(run.rt, row.error); }), 255);
+        EXPECT_EQ(run.exitOf([&] { raiseError(run.rt, static_cast<ErrorNumber>(row.error)); }), 255);
         EXPECT_EQ(run.dos.console, reportFor(row.text, 0x1A2B, 0x03CD));
         // The line between the two line ends is 40 characters longer than the text.
         EXPECT_EQ(run.dos.console.size() - 4, std::string(row.text).size() + 40);
@@ -53,13 +53,13 @@ TEST(FailureReport, EveryErrorTextByteForByte) {
 
 TEST(FailureReport, MemoryFailuresNameNoModuleAndLeaveBreakCheckingOff) {
     struct Row {
-        uint16_t error;
+        ErrorNumber error;
         const char* text;
     } rows[] = {{kDosMemoryArenaError, "DOS memory-arena error"}, {kFarHeapCorrupt, "Far heap corrupt"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         Started run(true);
-        EXPECT_EQ(run.exitOf([&] { raiseError(run.rt, row.error); }), 255);
+        EXPECT_EQ(run.exitOf([&] { raiseError(run.rt, static_cast<ErrorNumber>(row.error)); }), 255);
         EXPECT_EQ(run.dos.console, std::string("\r\n") + row.text + "\r\n");
         EXPECT_EQ(run.dos.keyWaits, 0);
         EXPECT_TRUE(run.dos.breakSettings.empty());

@@ -41,7 +41,7 @@ std::vector<uint16_t> reportLocations(const std::string& console) {
             ADD_FAILURE() << "not a report: " << std::string(next, console.cend());
             break;
         }
-        EXPECT_STRNE(errorText(0), match[1].str().c_str());
+        EXPECT_STRNE(errorText(kNoFailure), match[1].str().c_str());
         locations.push_back(static_cast<uint16_t>(std::stoi(match[2].str(), nullptr, 16)));
         next = match[0].second;
     }

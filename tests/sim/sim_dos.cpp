@@ -122,7 +122,7 @@ DosAnswer SimDos::injectedAnswer(const SimFault& fault, SimOp op) {
     return answer;
 }
 
-DosAnswer SimDos::fail(uint16_t error, uint16_t extended) {
+DosAnswer SimDos::fail(dos::Error error, uint16_t extended) {
     lastExtended_ = extended ? extended : error;
     DosAnswer answer;
     answer.error = error;

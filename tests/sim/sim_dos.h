@@ -115,7 +115,7 @@ private:
     SimCall& record(SimOp op, std::string path = {}, uint16_t handle = 0, uint16_t count = 0);
     std::optional<DosAnswer> injected(SimOp op);
     DosAnswer injectedAnswer(const SimFault& fault, SimOp op);
-    DosAnswer fail(uint16_t error, uint16_t extended = 0);
+    DosAnswer fail(dos::Error error, uint16_t extended = 0);
     DosAnswer deviceFailure(uint8_t critical);
     DosAnswer sharingViolation();
     SimDrive* driveFor(const SimPath& path);

@@ -14,7 +14,7 @@ const OpSet kFailingOps =
            SimOp::Close, SimOp::FindFirst, SimOp::FindNext, SimOp::Delete, SimOp::Rename, SimOp::DeviceInformation,
            SimOp::ResizeMemory});
 
-SimFault SimFault::dosError(OpSet ops, uint32_t nth, uint16_t error, uint16_t extended) {
+SimFault SimFault::dosError(OpSet ops, uint32_t nth, dos::Error error, uint16_t extended) {
     SimFault fault;
     fault.ops = ops;
     fault.nth = nth;
