@@ -137,7 +137,12 @@ TEST(ScheduleLookup, LeavesTheStringSpaceAsItFoundIt) {
     for (int i = 0; i < 200; ++i) schedule += "# a comment that fills some room\r\n1199\r\n";
     run.dos.putFile("C:\\ZENTOR.INI", schedule + "0712\r\n");
     openChannel(run.rt, "ZENTOR.INI", 1, ChannelMode::Input);
+    ASSERT_EQ(run.rt.strings.live, 0);
+    uint32_t slotsBefore = run.rt.strings.used;
     EXPECT_TRUE(scheduleLookup(run.rt, wholeValue(7), 1).found);
+    // Every line and field it made is given back: no text is left behind.
+    EXPECT_EQ(run.rt.strings.live, 0);
+    EXPECT_EQ(run.rt.strings.used, slotsBefore);
 }
 
 }  // namespace
