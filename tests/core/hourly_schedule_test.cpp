@@ -138,11 +138,10 @@ TEST(ScheduleLookup, LeavesTheStringSpaceAsItFoundIt) {
     run.dos.putFile("C:\\ZENTOR.INI", schedule + "0712\r\n");
     openChannel(run.rt, "ZENTOR.INI", 1, ChannelMode::Input);
     ASSERT_EQ(run.rt.strings.live, 0);
-    uint32_t slotsBefore = run.rt.strings.used;
     EXPECT_TRUE(scheduleLookup(run.rt, wholeValue(7), 1).found);
-    // Every line and field it made is given back: no text is left behind.
+    // Every line and field it made is given back: no text is left, and the store is all free.
     EXPECT_EQ(run.rt.strings.live, 0);
-    EXPECT_EQ(run.rt.strings.used, slotsBefore);
+    EXPECT_EQ(run.rt.strings.top, 0);
 }
 
 }  // namespace
