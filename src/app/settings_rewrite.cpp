@@ -20,6 +20,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"MAXMAXFRAME=", true},
     {"MINMAXFRAME=", false},
 };
+// The quick test of a line's first byte takes both keys to begin with M.
+static_assert(kSettingKeys[0].key[0] == 'M' && kSettingKeys[1].key[0] == 'M', "the keys begin with M");
 
 // Whether the line, once upper-cased, would begin with one of the keys.
 bool beginsWithKeyUpperCased(const uint8_t* line, uint16_t length) {
@@ -40,6 +42,19 @@ bool beginsWith(const StringSpace& space, Text line, const char* key) {
     return bytes[0] == static_cast<uint8_t>(key[0]) && sameBytes(bytes, key, kKeyLength);
 }
 
+// The limit in decimal, without a blank.
+Text limitText(Runtime& rt, ScheduleValue limit) {
+    // A limit is the value of one character: a whole number from 0 to 9. It is written with a
+    // place for the sign, which it never needs, and then trimmed of blanks.
+    uint8_t bytes[2] = {' ', static_cast<uint8_t>('0' + limit.tenths / 10)};
+    Text withSign = makeText(rt, bytes, sizeof bytes);
+    uint16_t blanks = 0;
+    while (blanks < sizeof bytes && textBytes(rt.strings, withSign)[blanks] == ' ') ++blanks;
+    Text text = midText(rt, withSign, blanks, static_cast<uint16_t>(sizeof bytes - blanks));
+    releaseText(rt.strings, withSign);
+    return text;
+}
+
 Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
     Text digits = limitText(rt, limit);
     uint8_t line[kKeyLength + 2];
@@ -58,20 +73,8 @@ uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to) {
     if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return 0;
     // A setting line is left to the rewrite in full, which makes its replacement.
     auto accept = [](const uint8_t* line, uint16_t length) { return !beginsWithKeyUpperCased(line, length); };
-    auto upperCased = [](uint8_t* to, const uint8_t* from, uint16_t count) { copyUpperCase(to, from, count); };
+    auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCase(out, in, count); };
     return passBufferedLines(rt, from, to, accept, upperCased);
-}
-
-Text limitText(Runtime& rt, ScheduleValue limit) {
-    // A limit is the value of one character: a whole number from 0 to 9. It is written with a
-    // place for the sign, which it never needs, and then trimmed of blanks.
-    uint8_t bytes[2] = {' ', static_cast<uint8_t>('0' + limit.tenths / 10)};
-    Text withSign = makeText(rt, bytes, sizeof bytes);
-    uint16_t blanks = 0;
-    while (blanks < sizeof bytes && textBytes(rt.strings, withSign)[blanks] == ' ') ++blanks;
-    Text text = midText(rt, withSign, blanks, static_cast<uint16_t>(sizeof bytes - blanks));
-    releaseText(rt.strings, withSign);
-    return text;
 }
 
 Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower) {

@@ -18,7 +18,4 @@ Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lowe
 // first line that cannot is left for the steps in full. May fail as writeLine may.
 uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to);
 
-// The limit in decimal, without a blank.
-Text limitText(Runtime& rt, ScheduleValue limit);
-
 }  // namespace zentor

@@ -50,10 +50,13 @@ TEST(SettingsRewrite, EachLineIsUpperCasedAndSettingLinesAreReplaced) {
     }
 }
 
-TEST(SettingsRewrite, TheLimitTextIsOneDigitWithoutABlank) {
+// Each limit is written as its one digit, without the blank a sign would take.
+TEST(SettingsRewrite, EveryLimitIsWrittenAsOneDigitWithoutABlank) {
     for (int16_t limit = 0; limit <= 9; ++limit) {
         SimRun run;
-        EXPECT_EQ(run.bytesOf(limitText(run.rt, wholeValue(limit))), std::string(1, char('0' + limit)));
+        std::string digit(1, char('0' + limit));
+        EXPECT_EQ(rewritten(run, "maxmaxframe=x", limit, 0), "MAXMAXFRAME=" + digit);
+        EXPECT_EQ(rewritten(run, "minmaxframe=x", 0, limit), "MINMAXFRAME=" + digit);
     }
 }
 
