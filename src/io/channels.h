@@ -92,7 +92,7 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Accept accep
     in->position = static_cast<uint16_t>(line - in->buffer);
     const uint8_t* bytes = first;
     for (uint16_t left = static_cast<uint16_t>(line - first); left;) {
-        if (out->position == kBufferSize) writeOut(rt, *out, false);
+        if (out->position == kBufferSize) writeOut(rt, *out);
         uint16_t room = static_cast<uint16_t>(kBufferSize - out->position);
         uint16_t taken = left < room ? left : room;
         transform(out->buffer + out->position, bytes, taken);

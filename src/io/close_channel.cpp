@@ -9,7 +9,7 @@ namespace zentor {
 namespace {
 
 void closeRecord(Runtime& rt, ChannelRecord& record) {
-    if (record.mode == ChannelMode::Output) writeOut(rt, record, true);
+    if (record.mode == ChannelMode::Output) writeOutToClose(rt, record);
     DosAnswer closed = rt.os->closeHandle(record.handle);
     ErrorNumber error = kNoFailure;
     if (closed.failed()) error = closed.deviceFailed() ? deviceError(rt, closed) : refusalError(rt);

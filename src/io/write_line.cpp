@@ -14,7 +14,7 @@ constexpr uint8_t kLineEnd[] = {kCr, kLf};
 void putBytes(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count, bool mayWriteThrough) {
     while (count) {
         if (record.position == kBufferSize) {
-            writeOut(rt, record, false);
+            writeOut(rt, record);
             if (mayWriteThrough && count >= kBufferSize) {
                 writeThrough(rt, record, bytes, count);
                 return;

@@ -21,9 +21,7 @@ void systemWrite(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint1
     if (written.value < count) dropChannel(rt, record, kDiskFull);
 }
 
-}  // namespace
-
-void writeOut(Runtime& rt, ChannelRecord& record, bool closing) {
+void writeOutFor(Runtime& rt, ChannelRecord& record, bool closing) {
     if (record.truncatePending) {
         record.truncatePending = false;
         systemWrite(rt, record, record.buffer, 0, closing);
@@ -34,6 +32,12 @@ void writeOut(Runtime& rt, ChannelRecord& record, bool closing) {
     record.position = 0;
     systemWrite(rt, record, record.buffer, count, closing);
 }
+
+}  // namespace
+
+void writeOut(Runtime& rt, ChannelRecord& record) { writeOutFor(rt, record, false); }
+
+void writeOutToClose(Runtime& rt, ChannelRecord& record) { writeOutFor(rt, record, true); }
 
 void writeThrough(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count) {
     systemWrite(rt, record, bytes, count, false);
