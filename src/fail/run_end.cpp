@@ -10,7 +10,6 @@ namespace {
 constexpr char kModuleName[] = "ZENTOR  ";  // the module name field is always eight characters
 constexpr uint16_t kPauseRounds = 200;
 constexpr uint16_t kPauseIterations = 1000;
-constexpr uint8_t kWaitWithoutEcho = 0x07;
 
 void writeReport(Runtime& rt, ErrorNumber n) {
     sayLineEnd(rt);
@@ -33,7 +32,7 @@ void keyPrompt(Runtime& rt) {
     // A short pause before the keyboard is flushed, so that a key still bouncing is not taken.
     for (uint16_t round = 0; round < kPauseRounds; ++round)
         for (uint16_t i = 0; i < kPauseIterations; ++i) spinOnce();
-    rt.os->flushKeyboard(kWaitWithoutEcho);
+    rt.os->flushKeyboard(dos::kWaitWithoutEcho);
     rt.os->flushKeyboard(0);
     sayLineEnd(rt);
 }
@@ -50,7 +49,7 @@ void endRun(Runtime& rt) {
 
 void raiseError(Runtime& rt, ErrorNumber n) {
     rt.end.currentError = n;
-    rt.end.exitStatus = 255;
+    rt.end.exitStatus = dos::kFailureStatus;
     writeReport(rt, n);
     // A file that fails to close raises again from here: that report follows this one, the
     // failed file is already dropped, the rest are closed, and only that last raise goes on

@@ -13,7 +13,7 @@ constexpr uint16_t kEchoPiece = 0x8000;
 // Leaves at once: the break setting has not been touched yet.
 [[noreturn]] void refuse(Runtime& rt, const char* text) {
     say(rt, text);
-    rt.end.exitStatus = 255;
+    rt.end.exitStatus = dos::kFailureStatus;
     exitTo(rt, rt.end.exitStatus);
 }
 

@@ -13,9 +13,6 @@
 namespace zentor {
 namespace {
 
-constexpr uint8_t kWaitWithoutEcho = 0x07;
-constexpr uint16_t kNulDevice = dos::kIsDevice | 0x0004;
-constexpr uint16_t kFileOnC = 0x0002;
 
 // The terminal's settings while a key is awaited, so a signal that ends the program can put
 // them back first.
@@ -89,7 +86,7 @@ void LinuxPlatform::writeConsole() {
 
 uint8_t LinuxPlatform::flushKeyboard(uint8_t thenFunction) {
     flushConsole();
-    if (thenFunction != kWaitWithoutEcho) {
+    if (thenFunction != dos::kWaitWithoutEcho) {
         tcflush(STDIN_FILENO, TCIFLUSH);
         return 0;
     }
@@ -107,8 +104,8 @@ DosAnswer LinuxPlatform::deviceInformation(uint16_t handle) {
     if (fd < 0 || fstat(fd, &st) != 0) return failure(fd < 0 ? EBADF : errno, HostCall::Device);
     DosAnswer answer;
     if (isatty(fd)) answer.value = dos::kIsDevice | dos::kConsoleInput | dos::kConsoleOutput;
-    else if (S_ISCHR(st.st_mode)) answer.value = kNulDevice;
-    else answer.value = kFileOnC;
+    else if (S_ISCHR(st.st_mode)) answer.value = dos::kIsDevice | dos::kNulDevice;
+    else answer.value = dos::kFileOnDriveC;
     return answer;
 }
 

@@ -47,7 +47,7 @@ uint8_t LinuxPlatform::currentDrive() { return kDriveC; }
 
 DosAnswer LinuxPlatform::freeSpace(uint8_t drive) {
     DosAnswer answer;
-    answer.value = (drive == 0 || drive == kDriveC + 1) ? 1 : 0xFFFF;
+    answer.value = (drive == 0 || drive == kDriveC + 1) ? 1 : dos::kNoSuchDrive;
     return answer;
 }
 

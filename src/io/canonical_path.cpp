@@ -51,7 +51,7 @@ uint8_t resolveDrive(Runtime& rt, const char* name, uint16_t length, uint16_t& n
     }
     DosAnswer space = rt.os->freeSpace(drive);
     checkDevice(rt, space);
-    if (space.error || space.value == 0xFFFF) raiseError(rt, kDeviceUnavailable);
+    if (space.error || space.value == dos::kNoSuchDrive) raiseError(rt, kDeviceUnavailable);
     return letter;
 }
 

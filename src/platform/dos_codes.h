@@ -64,12 +64,24 @@ enum Attribute : uint8_t {
     kArchive = 0x20,
 };
 
-// Device information word of function 4400h.
+// Device information word of function 4400h: for a device, its bits; for a file, the drive
+// number (2 for C:) in the low bits.
 enum DeviceInfo : uint16_t {
     kConsoleInput = 0x0001,
     kConsoleOutput = 0x0002,
+    kNulDevice = 0x0004,
     kIsDevice = 0x0080,
+    kFileOnDriveC = 0x0002,
 };
+
+// Function 36h's answer in AX for a drive that does not exist.
+constexpr uint16_t kNoSuchDrive = 0xFFFF;
+
+// Function 0Ch then 07h: the keyboard read without echo that the key prompt waits with.
+constexpr uint8_t kWaitWithoutEcho = 0x07;
+
+// The return code of a run that failed (function 4Ch).
+constexpr uint8_t kFailureStatus = 255;
 
 // A memory block size of function 4Ah that no system can grant: the whole address space.
 constexpr uint16_t kWholeAddressSpace = 0xFFFF;

@@ -117,7 +117,7 @@ DosAnswer SimDos::injectedAnswer(const SimFault& fault, SimOp op) {
         }
         if (action == dos::kIgnoreIt) answer.error = dos::kNoError;
     }
-    if (op == SimOp::FreeSpace && answer.error) answer.value = 0xFFFF;
+    if (op == SimOp::FreeSpace && answer.error) answer.value = dos::kNoSuchDrive;
     lastExtended_ = fault.extended ? fault.extended : fault.error;
     return answer;
 }
@@ -193,7 +193,7 @@ DosAnswer SimDos::freeSpace(uint8_t drive) {
     auto found = drives.find(letter);
     DosAnswer answer;
     if (drive > 26 || found == drives.end()) {
-        answer.value = 0xFFFF;
+        answer.value = dos::kNoSuchDrive;
         return answer;
     }
     if (found->second.notReady) return deviceFailure(dos::kDriveNotReady);
@@ -433,7 +433,7 @@ void SimDos::consoleOutput(uint8_t character) {
 uint8_t SimDos::flushKeyboard(uint8_t thenFunction) {
     record(SimOp::FlushKeyboard, {}, static_cast<uint16_t>(console.size()), thenFunction);
     typedAhead.clear();
-    if (thenFunction != 0x07) return 0;
+    if (thenFunction != dos::kWaitWithoutEcho) return 0;
     ++keyWaits;
     if (keysToCome.empty()) {
         simProblem("the program waits for a key that never comes");
