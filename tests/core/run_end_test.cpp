@@ -13,7 +13,7 @@ namespace {
 // A run after start-up, with the console's output redirected unless asked otherwise.
 struct Started : SimRun {
     explicit Started(bool interactive = false) {
-        if (!interactive) dos.outputDeviceInfo = 0x0002;
+        if (!interactive) dos.redirectOutput();
         dos.breakFlag = 1;
         startUp(rt);
         dos.calls.clear();

@@ -123,7 +123,7 @@ TEST(RunFaults, EveryCallFailingLeavesTheFilesAsItsStepMust) {
         for (uint32_t nth = 1;; ++nth) {
             SCOPED_TRACE(testing::Message() << kind.what << " at call " << nth);
             SimRun run;
-            run.dos.outputDeviceInfo = 0x0002;
+            run.dos.redirectOutput();
             run.dos.clock = {7, 15, 0, 0};
             run.dos.putFile("C:\\ZENTOR.INI", example.schedule);
             run.dos.putFile("C:\\HALYX.INI", example.settings);

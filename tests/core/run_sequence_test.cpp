@@ -93,7 +93,7 @@ TEST(RunSequence, WhatEachRunLeavesBehind) {
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.what);
         SimRun run;
-        run.dos.outputDeviceInfo = 0x0002;  // redirected: no prompt
+        run.dos.redirectOutput();
         run.dos.clock = row.clock;
         for (const auto& [name, bytes] : row.before) run.dos.putFile("C:\\" + name, bytes);
         if (row.setUp) row.setUp(run);
@@ -189,7 +189,7 @@ TEST(RunSequence, EachCallSiteReportsItsOwnLocation) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         SimRun run(row.stringSpace);
-        run.dos.outputDeviceInfo = 0x0002;
+        run.dos.redirectOutput();
         run.dos.clock = row.clock;
         run.dos.putFile("C:\\ZENTOR.INI", kSchedule);
         run.dos.putFile("C:\\HALYX.INI", row.settings);

@@ -118,7 +118,7 @@ TEST(StartUp, MemoryThatTheSystemMishandlesIsRefused) {
 TEST(StartUp, RedirectionIsAFileOrADeviceOtherThanTheConsole) {
     constexpr uint16_t kConsoleIn = dos::kIsDevice | dos::kConsoleInput;
     constexpr uint16_t kConsoleOut = dos::kIsDevice | dos::kConsoleOutput;
-    constexpr uint16_t kNulDevice = dos::kIsDevice | 0x0004;
+    constexpr uint16_t kNulDeviceInfo = dos::kIsDevice | dos::kNulDevice;
     constexpr uint16_t kFileOnC = 0x0002;
     struct Row {
         uint16_t input, output;
@@ -127,9 +127,9 @@ TEST(StartUp, RedirectionIsAFileOrADeviceOtherThanTheConsole) {
         {kConsoleIn, kConsoleOut, false, false},
         {kConsoleIn, kFileOnC, false, true},
         {kFileOnC, kConsoleOut, true, false},
-        {kNulDevice, kConsoleOut, true, false},
+        {kNulDeviceInfo, kConsoleOut, true, false},
         {kConsoleIn | dos::kConsoleOutput, kConsoleIn | dos::kConsoleOutput, false, false},
-        {kConsoleIn, kNulDevice, false, true},
+        {kConsoleIn, kNulDeviceInfo, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.input << " " << row.output);

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Expected expected = expectedRun(seconds / 3600 % 24, schedule, settings);
 
     sim::SimRun run(sim::kLinuxStringSpace, 4);
-    run.dos.outputDeviceInfo = 0x0002;
+    run.dos.redirectOutput();
     run.dos.clock = clock;
     run.dos.putFile("C:\\ZENTOR.INI", schedule);
     run.dos.putFile("C:\\HALYX.INI", settings);

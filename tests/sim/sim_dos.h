@@ -45,6 +45,8 @@ public:
     size_t handleLimit = 20;  // handles 0 to 4 are the standard devices
     uint16_t inputDeviceInfo = dos::kIsDevice | dos::kConsoleInput;
     uint16_t outputDeviceInfo = dos::kIsDevice | dos::kConsoleOutput;
+    // Standard output redirected to a file on drive C:, as a run from a scheduler has it: no prompt.
+    void redirectOutput() { outputDeviceInfo = dos::kFileOnDriveC; }
     uint8_t breakFlag = 1;
     uint16_t memoryAvailable = 0x8000;  // paragraphs the program's block may grow to
     std::deque<uint8_t> typedAhead;     // keys already in the buffer
