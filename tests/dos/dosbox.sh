@@ -1,16 +1,12 @@
 # What the DOSBox tests share, for sourcing after setting $work (the test's directory) and $here
 # (this folder): DOSBox started headless with its files inside $work, the test's own DOS tools
-# assembled, batch lines that record a program's exit status, and the failure count.
+# assembled, batch lines that record a program's exit status, and (from ../lib.sh) the failures.
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # DOSBox writes its default configuration under $HOME: here, inside the work directory.
 export HOME="$work/home"
 mkdir -p "$HOME" "$work/tools"
-failures=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
+. "$here/../lib.sh"
 
 crlf() { printf '%s\r\n' "$@"; }
 

@@ -19,11 +19,7 @@ exampleFiles "$work/dir"
 cp "$work/dir/HALYX.INI" "$work/original"
 expected="$work/expected"
 rewrittenSettings "$expected"
-failures=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../lib.sh"
 
 # An engine that saves its settings as such a program would: it opens the file, waits for its
 # lock (on the file that has the name, not one deleted while it waited), and writes it anew,

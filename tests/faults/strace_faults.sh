@@ -18,12 +18,8 @@ mkdir -p "$original"
 exampleFiles "$original"
 rewrittenSettings "$expected"
 
-failures=0
+. "$(dirname "$0")/../lib.sh"
 runs=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
 
 # One run with strace's injection $1 (a word list), named $2.
 runCase() {
