@@ -1,5 +1,6 @@
 #!/bin/sh
-# Compiles every core file as the DOS build compiles it (the flags follow the three arguments),
+# Compiles every core file (the build's list, in the file that is the fourth argument) as the DOS
+# build compiles it (the flags follow the four arguments),
 # then fails when the objects together need anything but the four memory helpers that the DOS
 # build provides: a call into a library, an exception or RTTI helper, or (with the x87 turned
 # off) a software float routine.
@@ -7,7 +8,8 @@ set -eu
 cxx=$1
 src=$2
 out=$3
-shift 3
+sources=$4
+shift 4
 flags="$* -I$src"
 rm -rf "$out"
 mkdir -p "$out"
@@ -20,7 +22,7 @@ compile() {  # source, object
     fi
 }
 
-for file in $(find "$src/app" "$src/io" "$src/fail" -name '*.cpp' | sort); do
+for file in $(sort "$sources"); do
     compile "$file" "$out/$(echo "${file#"$src"/}" | tr / _).o"
 done
 # The platform interface's headers, each on its own.
