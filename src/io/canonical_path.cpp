@@ -12,8 +12,6 @@ constexpr uint8_t kExtensionChars = 3;
 
 bool isSeparator(uint8_t c) { return c == '\\' || c == '/'; }
 
-uint8_t upperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
-
 bool forbidden(uint8_t c) {
     static constexpr char kForbidden[] = "\"+,:;<=>[]|";
     if (c < 0x20) return true;
@@ -38,7 +36,7 @@ uint8_t resolveDrive(Runtime& rt, const char* name, uint16_t length, uint16_t& n
     uint8_t letter;
     uint8_t drive;  // as functions 36h and 47h number drives: 1 is A
     if (length >= 2 && name[1] == ':') {
-        letter = upperCase(static_cast<uint8_t>(name[0]));
+        letter = upperCaseByte(static_cast<uint8_t>(name[0]));
         // Drive number 0 would ask the system for the current drive instead of rejecting "@:".
         if (letter == '@') raiseError(rt, kDeviceUnavailable);
         drive = static_cast<uint8_t>(letter - '@');
@@ -126,7 +124,7 @@ CanonicalPath canonicalPath(Runtime& rt, const char* name) {
         } else {
             ++nameChars;
         }
-        out.append(upperCase(c));
+        out.append(upperCaseByte(c));
     }
     result.path[out.length] = '\0';
     return result;
