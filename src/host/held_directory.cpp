@@ -136,6 +136,7 @@ HostFailure HeldDirectory::look(const HostPath& path, struct stat& st) const {
     return {};
 }
 
+// The directory is entered as the parent of a name in it, as every other lookup enters it.
 int HeldDirectory::openForListing(const HostPath& directory) const {
     HostPath inside = joined(directory, "X");
     Parent parent;

@@ -100,7 +100,7 @@ uint8_t LinuxPlatform::flushKeyboard(uint8_t thenFunction) {
 // not the console; anything else is a file.
 DosAnswer LinuxPlatform::deviceInformation(uint16_t handle) {
     struct stat st;
-    int fd = descriptorOf(handle);
+    int fd = descriptorOf(handle, fileFor(handle));
     if (fd < 0 || fstat(fd, &st) != 0) return failure(fd < 0 ? EBADF : errno, HostCall::Device);
     DosAnswer answer;
     if (isatty(fd)) answer.value = dos::kIsDevice | dos::kConsoleInput | dos::kConsoleOutput;

@@ -79,7 +79,7 @@ const ErrnoRow kErrnoRows[] = {
 }  // namespace
 
 DosAnswer LinuxPlatform::dosError(dos::Error error, uint16_t extended) {
-    lastExtended_ = extended ? extended : error;
+    lastExtended_ = extended ? extended : uint16_t{error};
     DosAnswer answer;
     answer.error = error;
     return answer;

@@ -24,21 +24,12 @@ LinuxPlatform::OpenFile* LinuxPlatform::fileFor(uint16_t handle) {
     return file.open ? &file : nullptr;
 }
 
-// The standard handles are the process's own; the rest are this run's files.
-int LinuxPlatform::descriptorOf(uint16_t handle) {
-    if (handle < kStandardHandles) return handle;
-    OpenFile* file = fileFor(handle);
-    return file ? file->fd : -1;
-}
-
-namespace {
-
-int descriptorFor(uint16_t handle, int fileDescriptor, bool isFile) {
-    if (isFile) return fileDescriptor;
+// The descriptor of a handle whose file (if any) the caller has looked up: the standard handles
+// are the process's own, the rest this run's files.
+int LinuxPlatform::descriptorOf(uint16_t handle, const OpenFile* file) {
+    if (file) return file->fd;
     return handle < kStandardHandles ? handle : -1;
 }
-
-}  // namespace
 
 // A new handle for the descriptor (none yet for a file made at its first write); "too many open
 // files" when all are taken, with the descriptor closed.
@@ -150,7 +141,7 @@ HostFailure LinuxPlatform::makeAtFirstWrite(OpenFile& file) {
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
-    int fd = descriptorFor(handle, file ? file->fd : -1, file);
+    int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Read);
     if (file && !file->writing && file->aheadTaken == file->aheadCount) {
         if (!file->ahead) file->ahead = static_cast<uint8_t*>(malloc(kReadAhead));
@@ -184,7 +175,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
     }
-    int fd = descriptorFor(handle, file ? file->fd : -1, file);
+    int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Write);
     if (count == 0) {
         // A write of nothing cuts the file at its position; devices and pipes have no length,

@@ -81,7 +81,7 @@ private:
     DosAnswer fillTransferArea();
     DosAnswer handleFor(int fd, bool writing, const struct stat* st, const HostPath& path);
     OpenFile* fileFor(uint16_t handle);
-    int descriptorOf(uint16_t handle);
+    static int descriptorOf(uint16_t handle, const OpenFile* file);
     bool openHere(const struct stat& st, bool writing) const;
     HostFailure makeAtFirstWrite(OpenFile& file);
     // Writes out what consoleOutput collected; called before every other service.
