@@ -1,7 +1,8 @@
 // The field value rule: how one or two characters of a schedule line read as a number.
 #include "app/hourly_schedule.h"
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
+#include "run/runtime.h"
+#include "strings/string_space.h"
 
 namespace zentor {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "io/text.h"
+#include "run/text.h"
 
 namespace zentor {
 

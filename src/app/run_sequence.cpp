@@ -2,10 +2,11 @@
 #include "app/run_sequence.h"
 
 #include "app/hourly_schedule.h"
+#include "app/run_ends.h"
 #include "app/settings_rewrite.h"
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/channels.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {
@@ -14,11 +15,11 @@ constexpr uint16_t kReadChannel = 1;
 constexpr uint16_t kWriteChannel = 2;
 
 // Every operation of the run is called through here, so a failure inside it carries the
-// location of this call in the run sequence.
+// location of this call in the run sequence; what the operation gives is given back.
 template <class Operation>
-ZENTOR_OWN_FRAME void at(Runtime& rt, CallSite site, Operation operation) {
-    rt.location = FailureLocation{ZENTOR_CALLER_SEGMENT(kFixedSegment), ZENTOR_CALLER_OFFSET(site)};
-    operation();
+ZENTOR_OWN_FRAME auto at(Runtime& rt, CallSite site, Operation operation) {
+    rt.location = ZENTOR_CALL_SITE_LOCATION(site);
+    return operation();
 }
 
 }  // namespace
@@ -28,11 +29,12 @@ void runSequence(Runtime& rt) {
     ScheduleValue hour = scheduleHour(rt);
 
     at(rt, kSiteOpenSchedule, [&] { openChannel(rt, kScheduleFile, kReadChannel, ChannelMode::Input); });
-    ScheduleEntry entry;
-    at(rt, kSiteLookup, [&] { entry = scheduleLookup(rt, hour, kReadChannel); });
+    ScheduleEntry entry = at(rt, kSiteLookup, [&] { return scheduleLookup(rt, hour, kReadChannel); });
     if (!entry.found) {
+        // No entry for the hour: the run ends here, with the settings file untouched.
         at(rt, kSiteCloseAllNoEntry, [&] { closeAllChannels(rt); });
         at(rt, kSiteEndNoEntry, [&] { endRun(rt); });
+        unreachable();
     }
     at(rt, kSiteCloseSchedule, [&] { closeChannel(rt, kReadChannel); });
 
@@ -41,16 +43,11 @@ void runSequence(Runtime& rt) {
     for (;;) {
         // Most lines go straight from buffer to buffer; the steps below take every other. What
         // can fail there is a write-out, as it could in writeLine.
-        uint16_t passed = 0;
-        at(rt, kSiteWriteLine, [&] { passed = rewriteBufferedLines(rt, kReadChannel, kWriteChannel); });
-        if (passed) continue;
-        int16_t atEnd = 0;
-        at(rt, kSiteAtEnd, [&] { atEnd = channelAtEnd(rt, kReadChannel); });
-        if (atEnd) break;
+        if (at(rt, kSiteWriteLine, [&] { return rewriteBufferedLines(rt, kReadChannel, kWriteChannel); })) continue;
+        if (at(rt, kSiteAtEnd, [&] { return channelAtEnd(rt, kReadChannel); })) break;
         // Each line is written before the next is read, so nothing of the file is held but it.
-        Text line;
-        at(rt, kSiteReadLine, [&] { line = readLine(rt, kReadChannel); });
-        at(rt, kSiteRewrite, [&] { line = rewriteLine(rt, line, entry.upper, entry.lower); });
+        Text line = at(rt, kSiteReadLine, [&] { return readLine(rt, kReadChannel); });
+        line = at(rt, kSiteRewrite, [&] { return rewriteLine(rt, line, entry.upper, entry.lower); });
         at(rt, kSiteWriteLine, [&] { writeLine(rt, kWriteChannel, line); });
         releaseText(rt.strings, line);
     }

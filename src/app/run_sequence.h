@@ -32,9 +32,6 @@ enum CallSite : uint16_t {
     kSiteEnd = 0x0074,
 };
 
-// The host gives every call site the same segment.
-constexpr uint16_t kFixedSegment = 0x0000;
-
 // Start-up, then the run sequence; returns only when the system is too old to run on at all.
 int programEntry(Runtime& rt);
 

@@ -1,6 +1,6 @@
 // The schedule hour: the clock's time of day rounded to the nearest whole second.
 #include "app/hourly_schedule.h"
-#include "fail/runtime.h"
+#include "run/runtime.h"
 
 namespace zentor {
 

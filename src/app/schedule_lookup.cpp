@@ -1,8 +1,8 @@
 // The schedule lookup: the first line of the schedule file whose hour field equals the hour.
 #include "app/hourly_schedule.h"
-#include "fail/runtime.h"
-#include "io/string_space.h"
 #include "io/channels.h"
+#include "run/runtime.h"
+#include "strings/string_space.h"
 
 namespace zentor {
 namespace {

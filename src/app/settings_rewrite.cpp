@@ -1,9 +1,10 @@
 // The line rewrite: upper-casing, then the two setting keys tested in order on the line.
 #include "app/settings_rewrite.h"
 
-#include "fail/runtime.h"
 #include "io/channels.h"
-#include "io/string_space.h"
+#include "run/runtime.h"
+#include "strings/string_space.h"
+#include "strings/upper_case.h"
 
 namespace zentor {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/hourly_schedule.h"
-#include "io/text.h"
+#include "run/text.h"
 
 namespace zentor {
 

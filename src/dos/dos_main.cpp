@@ -2,7 +2,7 @@
 // one segment, within the memory block DOS gave it.
 #include "app/run_sequence.h"
 #include "dos/dos_platform.h"
-#include "fail/runtime.h"
+#include "run/runtime.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host/dos_names.h"
 #include "host/linux_platform.h"
+#include "platform/dos_names.h"
 
 namespace zentor {
 namespace {

@@ -1,7 +1,7 @@
 // zentor for Linux: the run on the Linux host adapter, in the directory it was started in.
 #include "app/run_sequence.h"
-#include "fail/runtime.h"
 #include "host/linux_platform.h"
+#include "run/runtime.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The canonical path of a file name: how two names for one file come to compare equal.
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/channels.h"
 #include "io/device_failure.h"
+#include "run/runtime.h"
+#include "strings/upper_case.h"
 
 namespace zentor {
 namespace {

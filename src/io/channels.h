@@ -3,12 +3,13 @@
 
 #include <stdint.h>
 
-#include "fail/runtime.h"
-#include "io/channel_table.h"
-#include "io/string_space.h"
-#include "io/text.h"
+#include "io/line_bytes.h"
 #include "io/write_out.h"
 #include "platform/portability.h"
+#include "run/channel_table.h"
+#include "run/runtime.h"
+#include "run/text.h"
+#include "strings/string_space.h"
 
 namespace zentor {
 

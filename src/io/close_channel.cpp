@@ -1,9 +1,9 @@
 // Closing channels: output written out first, then the handle closed and the record released.
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/channels.h"
 #include "io/device_failure.h"
 #include "io/write_out.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

@@ -1,8 +1,8 @@
 // Deleting files: every ordinary file that matches the name, in the order the system finds them.
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/channels.h"
 #include "io/device_failure.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

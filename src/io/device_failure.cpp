@@ -1,8 +1,8 @@
 // Device-level failures become error numbers here, by one table, whatever the file operation.
 #include "io/device_failure.h"
 
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

@@ -1,7 +1,7 @@
 // Failures that the system reports through its critical-error handler, and sharing violations.
 #pragma once
 
-#include "fail/error_numbers.h"
+#include "errors/error_numbers.h"
 #include "platform/platform.h"
 
 namespace zentor {

@@ -1,9 +1,9 @@
 // The read side of a channel: bytes handed out of the 512-byte buffer, the end test and lines.
-#include "fail/failure.h"
-#include "fail/runtime.h"
-#include "io/string_space.h"
+#include "errors/errors.h"
 #include "io/channels.h"
 #include "io/device_failure.h"
+#include "run/runtime.h"
+#include "strings/string_space.h"
 
 namespace zentor {
 namespace {

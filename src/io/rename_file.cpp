@@ -1,8 +1,8 @@
 // Renaming a file, and the table that turns the system's refusals into error numbers.
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/channels.h"
 #include "io/device_failure.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

@@ -1,8 +1,8 @@
 // Writing a line: the text's bytes unchanged, then CR LF, through the 512-byte buffer.
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/channels.h"
 #include "io/write_out.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

@@ -1,9 +1,9 @@
 // The write-out of an output channel: the deferred cut of the file, refused and short writes.
 #include "io/write_out.h"
 
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "errors/errors.h"
 #include "io/device_failure.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "fail/error_numbers.h"
-#include "io/channel_table.h"
+#include "errors/error_numbers.h"
+#include "run/channel_table.h"
 
 namespace zentor {
 

@@ -3,7 +3,7 @@
 
 #include "io/channels.h"
 #include "platform/critical_answer.h"
-#include "sim/sim_run.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

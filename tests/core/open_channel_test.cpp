@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "io/channels.h"
-#include "sim/sim_run.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

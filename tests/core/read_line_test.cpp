@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "io/channels.h"
-#include "sim/sim_run.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

@@ -2,10 +2,11 @@
 // failures that happen while the files are being closed.
 #include <gtest/gtest.h>
 
-#include "fail/failure.h"
+#include "app/run_ends.h"
+#include "errors/errors.h"
 #include "io/channels.h"
-#include "sim/reports.h"
-#include "sim/sim_run.h"
+#include "support/reports.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "app/run_sequence.h"
-#include "fail/failure.h"
-#include "sim/sim_run.h"
-#include "sim/worked_example.h"
+#include "errors/errors.h"
+#include "support/sim_run.h"
+#include "support/worked_example.h"
 
 namespace zentor::sim {
 namespace {

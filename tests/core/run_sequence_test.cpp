@@ -5,10 +5,10 @@
 #include <map>
 
 #include "app/run_sequence.h"
-#include "sim/reference.h"
-#include "sim/reports.h"
-#include "sim/sim_run.h"
-#include "sim/worked_example.h"
+#include "reference/reference.h"
+#include "support/reports.h"
+#include "support/sim_run.h"
+#include "support/worked_example.h"
 
 namespace zentor::sim {
 namespace {

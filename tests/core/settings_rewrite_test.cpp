@@ -3,7 +3,7 @@
 
 #include "app/settings_rewrite.h"
 #include "io/channels.h"
-#include "sim/sim_run.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

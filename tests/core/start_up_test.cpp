@@ -1,8 +1,9 @@
 // Start-up: version refusals, NO87, memory set-up, redirection and the break setting.
 #include <gtest/gtest.h>
 
-#include "fail/failure.h"
-#include "sim/sim_run.h"
+#include "app/run_ends.h"
+#include "errors/errors.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

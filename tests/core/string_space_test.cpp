@@ -1,7 +1,8 @@
 // The string space: room runs out with 14, released room is found again, joins stop at 32,767.
 #include <gtest/gtest.h>
 
-#include "sim/sim_run.h"
+#include "strings/string_space.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

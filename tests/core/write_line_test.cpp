@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "io/channels.h"
-#include "sim/sim_run.h"
+#include "support/sim_run.h"
 
 namespace zentor::sim {
 namespace {

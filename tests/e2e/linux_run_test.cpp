@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "e2e/run_zentor.h"
-#include "sim/reports.h"
-#include "sim/worked_example.h"
+#include "support/reports.h"
+#include "support/worked_example.h"
 
 namespace zentor::e2e {
 namespace {

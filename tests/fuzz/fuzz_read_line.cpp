@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "sim/reference.h"
 #include "io/channels.h"
-#include "sim/sim_run.h"
+#include "reference/reference.h"
+#include "support/sim_run.h"
 
 using namespace zentor;
 

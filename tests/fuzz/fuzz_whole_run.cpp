@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "sim/reference.h"
-#include "sim/reports.h"
-#include "sim/sim_run.h"
+#include "reference/reference.h"
+#include "support/reports.h"
+#include "support/sim_run.h"
 
 using namespace zentor;
 

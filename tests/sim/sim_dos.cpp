@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/dos_names.h"
+#include "platform/dos_names.h"
 #include "sim/sim_problem.h"
 
 namespace zentor::sim {

@@ -1,7 +1,7 @@
 // Console output of fixed texts and of the failure location's hexadecimal digits.
-#include "fail/console_text.h"
+#include "io/console_text.h"
 
-#include "fail/runtime.h"
+#include "run/runtime.h"
 
 namespace zentor {
 

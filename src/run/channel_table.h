@@ -11,9 +11,6 @@ constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before 
 
 enum class ChannelMode : uint8_t { Input, Output };
 
-// The bytes that end or change a line of a text file.
-enum TextByte : uint8_t { kNul = 0x00, kLf = 0x0A, kCr = 0x0D, kCtrlZ = 0x1A };
-constexpr uint16_t kPieceSize = 255;  // lines are gathered in pieces of this size
 
 struct ChannelRecord {
     ChannelRecord* nextFree;

@@ -1,5 +1,5 @@
 // The message text of every ordinary error the program can raise, and of the memory failures.
-#include "fail/failure.h"
+#include "errors/errors.h"
 
 namespace zentor {
 namespace {

@@ -3,17 +3,12 @@
 
 #include <stdint.h>
 
-#include "io/channel_table.h"
-#include "io/text.h"
 #include "platform/platform.h"
+#include "platform/portability.h"
+#include "run/channel_table.h"
+#include "run/text.h"
 
 namespace zentor {
-
-// Where in the run sequence the failing operation was called from.
-struct FailureLocation {
-    uint16_t segment = 0;
-    uint16_t offset = 0;
-};
 
 struct RunEnd {
     uint16_t currentError = 0;

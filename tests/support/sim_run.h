@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fail/error_numbers.h"
-#include "fail/runtime.h"
+#include "errors/error_numbers.h"
+#include "run/runtime.h"
 #include "sim/sim_dos.h"
 
 namespace zentor::sim {

@@ -1,7 +1,7 @@
 // A core run on a fresh simulated DOS.
-#include "sim/sim_run.h"
+#include "support/sim_run.h"
 
-#include "io/string_space.h"
+#include "strings/string_space.h"
 
 #include "app/run_sequence.h"
 

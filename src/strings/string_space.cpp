@@ -1,8 +1,8 @@
 // The string space: one store that holds every text of the run, compacted when it runs short.
-#include "fail/failure.h"
-#include "fail/runtime.h"
-#include "io/string_space.h"
-#include "io/text.h"
+#include "errors/errors.h"
+#include "run/runtime.h"
+#include "run/text.h"
+#include "strings/string_space.h"
 
 namespace zentor {
 namespace {
@@ -39,12 +39,6 @@ Text newTextAfterCompacting(Runtime& rt, uint16_t length) {
     compact(rt.strings);
     if (!claimRoom(rt.strings, length, text)) raiseError(rt, kOutOfStringSpace);
     return text;
-}
-
-void initStringSpace(StringSpace& space, uint8_t* store, uint16_t capacity) {
-    space = StringSpace{};
-    space.store = store;
-    space.capacity = capacity;
 }
 
 Text midText(Runtime& rt, Text source, uint16_t start, uint16_t count) {

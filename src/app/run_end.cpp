@@ -1,8 +1,9 @@
 // The two ends of a run: the normal end, and a failure with its report and key prompt.
-#include "fail/console_text.h"
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "app/run_ends.h"
+#include "errors/errors.h"
 #include "io/channels.h"
+#include "io/console_text.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

@@ -1,5 +1,5 @@
 // The file rules once more, byte by byte and without the channel table or the string space.
-#include "sim/reference.h"
+#include "reference/reference.h"
 
 
 namespace zentor::reference {

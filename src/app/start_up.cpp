@@ -1,7 +1,8 @@
 // Start-up: the system version, NO87, the interrupt key, memory, redirection and break checking.
-#include "fail/console_text.h"
-#include "fail/failure.h"
-#include "fail/runtime.h"
+#include "app/run_ends.h"
+#include "errors/errors.h"
+#include "io/console_text.h"
+#include "run/runtime.h"
 
 namespace zentor {
 namespace {

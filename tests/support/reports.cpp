@@ -1,5 +1,5 @@
 // The failure report, spelled out independently of the code that writes it.
-#include "sim/reports.h"
+#include "support/reports.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Setting up the state of a run.
-#include "fail/runtime.h"
+#include "run/runtime.h"
 
 namespace zentor {
 

@@ -1,5 +1,5 @@
 // 8.3 names and their matching, as DOS does it in its directory search.
-#include "host/dos_names.h"
+#include "platform/dos_names.h"
 
 namespace zentor {
 namespace {

@@ -1,40 +1,13 @@
-// Texts: byte strings of up to 32,767 bytes, all of them held in the run's string space.
+// The string space: making, reading and releasing texts. A text is made the quick way at the top
+// of the store, or the slow way through compaction, which may end the run with 14 "Out of
+// string space".
 #pragma once
 
-#include <stdint.h>
-
 #include "platform/portability.h"
+#include "run/runtime.h"
+#include "run/text.h"
 
 namespace zentor {
-
-struct Runtime;
-
-constexpr uint16_t kMaxTextLength = 32767;
-constexpr uint8_t kTextSlots = 32;  // one bit each in StringSpace::used
-
-// A text is the number of its slot in the string space. Slot 0 is the empty text, which takes no
-// room; a Text is a plain value, so copying one does not copy its bytes.
-struct Text {
-    uint8_t slot = 0;
-};
-constexpr Text kEmptyText{};
-
-// The one store of texts. Each text takes its bytes and a two-byte header that names its slot,
-// so the store can be compacted when released texts leave holes.
-struct StringSpace {
-    struct Slot {
-        uint16_t offset;  // of the first byte, past the header
-        uint16_t length;
-    };
-    uint8_t* store = nullptr;
-    uint16_t capacity = 0;
-    uint16_t top = 0;       // first byte never handed out
-    uint8_t live = 0;       // texts made and not released; with none, the whole store is free
-    uint32_t used = 0;      // a bit for each slot in use; slot 0, the empty text, is never handed out
-    Slot slots[kTextSlots] = {};
-};
-
-void initStringSpace(StringSpace& space, uint8_t* store, uint16_t capacity);
 
 inline uint16_t textLength(const StringSpace& space, Text text) { return space.slots[text.slot].length; }
 // Valid until the next text is made: making a text may move the others.
@@ -42,9 +15,6 @@ inline const uint8_t* textBytes(const StringSpace& space, Text text) { return sp
 
 // For changing a text's bytes in place; valid until the next text is made.
 inline uint8_t* writableBytes(StringSpace& space, Text text) { return space.store + space.slots[text.slot].offset; }
-
-constexpr uint16_t kTextHeaderSize = 2;
-constexpr uint16_t kFreeTextMark = 0x8000;  // a header with this bit holds the length of a hole
 
 // Room for a text of the given length at the top of the store, when there is room there: no
 // compaction, no failure. See newText for the text that always comes or raises.
@@ -97,5 +67,23 @@ ZENTOR_LINE_PATH void releaseText(StringSpace& space, Text& text) {
 }
 
 bool textEquals(const StringSpace& space, Text text, const char* bytes, uint16_t length);
+
+// Compacts the store to find the room, or raises 14.
+Text newTextAfterCompacting(Runtime& rt, uint16_t length);
+
+// Room for a text of the given length, its bytes for the caller to fill.
+ZENTOR_LINE_PATH Text newText(Runtime& rt, uint16_t length) {
+    Text text;
+    if (length == 0) return kEmptyText;
+    if (claimRoom(rt.strings, length, text)) return text;
+    return newTextAfterCompacting(rt, length);
+}
+
+// A text of the given bytes, which must lie outside the string space.
+ZENTOR_LINE_PATH Text makeText(Runtime& rt, const uint8_t* bytes, uint16_t length) {
+    Text text = newText(rt, length);
+    copyBytes(writableBytes(rt.strings, text), bytes, length);
+    return text;
+}
 
 }  // namespace zentor

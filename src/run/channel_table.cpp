@@ -1,5 +1,5 @@
 // The pool of channel records and the table that binds them to channel numbers.
-#include "io/channel_table.h"
+#include "run/channel_table.h"
 
 namespace zentor {
 
