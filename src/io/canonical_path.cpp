@@ -1,7 +1,7 @@
 // The canonical path of a file name: how two names for one file come to compare equal.
 #include "errors/errors.h"
 #include "io/channels.h"
-#include "io/device_failure.h"
+#include "io/dos_calls.h"
 #include "run/runtime.h"
 #include "strings/upper_case.h"
 
@@ -48,9 +48,7 @@ uint8_t resolveDrive(Runtime& rt, const char* name, uint16_t length, uint16_t& n
         drive = static_cast<uint8_t>(current + 1);
         next = 0;
     }
-    DosAnswer space = rt.os->freeSpace(drive);
-    checkDevice(rt, space);
-    if (space.error || space.value == dos::kNoSuchDrive) raiseError(rt, kDeviceUnavailable);
+    xCheckDrive(rt, drive);
     return letter;
 }
 
@@ -67,9 +65,7 @@ CanonicalPath canonicalPath(Runtime& rt, const char* name) {
     out.append(':');
     if (i == length || !isSeparator(static_cast<uint8_t>(name[i]))) {
         char directory[64] = {};
-        DosAnswer answer = rt.os->currentDirectory(static_cast<uint8_t>(letter - '@'), directory);
-        checkDevice(rt, answer);
-        if (answer.error) raiseError(rt, kDeviceUnavailable);
+        xCurrentDirectory(rt, static_cast<uint8_t>(letter - '@'), directory);
         out.append('\\');
         for (uint16_t d = 0; d < sizeof directory && directory[d]; ++d) out.append(static_cast<uint8_t>(directory[d]));
         if (directory[0]) out.append('\\');

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "io/fill_buffer.h"
 #include "io/line_bytes.h"
 #include "io/write_out.h"
 #include "platform/portability.h"
@@ -91,16 +92,11 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Accept accep
         ++lines;
     }
     in->position = static_cast<uint16_t>(line - in->buffer);
-    const uint8_t* bytes = first;
-    for (uint16_t left = static_cast<uint16_t>(line - first); left;) {
-        if (out->position == kBufferSize) writeOut(rt, *out);
-        uint16_t room = static_cast<uint16_t>(kBufferSize - out->position);
-        uint16_t taken = left < room ? left : room;
-        transform(out->buffer + out->position, bytes, taken);
-        out->position = static_cast<uint16_t>(out->position + taken);
-        bytes += taken;
-        left = static_cast<uint16_t>(left - taken);
-    }
+    auto writeOutFull = [&](const uint8_t*, uint16_t) {
+        writeOut(rt, *out);
+        return false;
+    };
+    fillBuffer(out->buffer, kBufferSize, out->position, first, static_cast<uint16_t>(line - first), writeOutFull, transform);
     return lines;
 }
 

@@ -1,7 +1,7 @@
 // Closing channels: output written out first, then the handle closed and the record released.
 #include "errors/errors.h"
 #include "io/channels.h"
-#include "io/device_failure.h"
+#include "io/dos_calls.h"
 #include "io/write_out.h"
 #include "run/runtime.h"
 
@@ -10,11 +10,7 @@ namespace {
 
 void closeRecord(Runtime& rt, ChannelRecord& record) {
     if (record.mode == ChannelMode::Output) writeOutToClose(rt, record);
-    DosAnswer closed = rt.os->closeHandle(record.handle);
-    ErrorNumber error = kNoFailure;
-    if (closed.failed()) error = closed.deviceFailed() ? deviceError(rt, closed) : refusalError(rt);
-    unbindChannel(rt.channels, &record);
-    if (error) raiseError(rt, error);
+    xCloseHandle(rt, record);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Deleting files: every ordinary file that matches the name, in the order the system finds them.
 #include "errors/errors.h"
 #include "io/channels.h"
-#include "io/device_failure.h"
+#include "io/dos_calls.h"
 #include "run/runtime.h"
 
 namespace zentor {
@@ -28,19 +28,13 @@ void deleteFiles(Runtime& rt, const char* name) {
     CanonicalPath pattern = canonicalPath(rt, name);
     FindData found{};
     rt.os->setTransferArea(&found);
-    DosAnswer search = rt.os->findFirst(pattern.path, kOrdinaryFiles);
-    checkDevice(rt, search);
-    if (search.error) raiseError(rt, kFileNotFound);
+    xFindFirst(rt, pattern.path, kOrdinaryFiles);
     do {
         char path[kMatchedPathSize];
         matchedPath(pattern, found.name, path);
         if (pathIsOpen(rt.channels, path)) raiseError(rt, kFileAlreadyOpen);
-        DosAnswer deleted = rt.os->deleteEntry(path);
-        checkDevice(rt, deleted);
-        if (deleted.error) raiseError(rt, deleted.error == dos::kAccessDenied ? kPathFileAccessError : kFileNotFound);
-        search = rt.os->findNext();
-        checkDevice(rt, search);
-    } while (!search.error);
+        xDeleteEntry(rt, path);
+    } while (xFindNext(rt));
 }
 
 }  // namespace zentor

@@ -1,7 +1,8 @@
 // The read side of a channel: bytes handed out of the 512-byte buffer, the end test and lines.
 #include "errors/errors.h"
 #include "io/channels.h"
-#include "io/device_failure.h"
+#include "io/dos_calls.h"
+#include "io/fill_buffer.h"
 #include "run/runtime.h"
 #include "strings/string_space.h"
 
@@ -12,12 +13,9 @@ constexpr int kEnd = -1;
 constexpr uint16_t kLongestLine = kMaxTextLength - 1;
 
 void refill(Runtime& rt, ChannelRecord& record) {
-    DosAnswer got = rt.os->readHandle(record.handle, record.buffer, kBufferSize);
-    checkDevice(rt, got);
-    if (got.error) raiseError(rt, refusalError(rt));
-    record.count = got.value;
+    record.count = xReadHandle(rt, record.handle, record.buffer, kBufferSize);
     record.position = 0;
-    if (got.value == 0) record.data = false;
+    if (record.count == 0) record.data = false;
 }
 
 // The next byte, or kEnd at the physical end or at a Ctrl-Z, after which nothing is read again.
@@ -59,15 +57,11 @@ void joinPiece(Runtime& rt, Gathered& gathered) {
 }
 
 void gather(Runtime& rt, Gathered& gathered, const uint8_t* bytes, uint16_t count) {
-    while (count) {
-        if (gathered.count == kPieceSize) joinPiece(rt, gathered);
-        uint16_t room = static_cast<uint16_t>(kPieceSize - gathered.count);
-        uint16_t taken = count < room ? count : room;
-        copyBytes(gathered.piece + gathered.count, bytes, taken);
-        gathered.count = static_cast<uint16_t>(gathered.count + taken);
-        bytes += taken;
-        count = static_cast<uint16_t>(count - taken);
-    }
+    auto join = [&](const uint8_t*, uint16_t) {
+        joinPiece(rt, gathered);
+        return false;
+    };
+    fillBuffer(gathered.piece, kPieceSize, gathered.count, bytes, count, join, copyInto);
 }
 
 }  // namespace

@@ -1,30 +1,11 @@
-// Renaming a file, and the table that turns the system's refusals into error numbers.
+// Renaming a file: both names checked, then the rename.
 #include "errors/errors.h"
 #include "io/channels.h"
-#include "io/device_failure.h"
+#include "io/dos_calls.h"
 #include "run/runtime.h"
 
 namespace zentor {
 namespace {
-
-struct RenameFailureRow {
-    dos::Error dosError;
-    ErrorNumber error;
-};
-
-// DOS answers "access denied" when the new name exists.
-constexpr RenameFailureRow kRenameFailures[] = {
-    {dos::kFileNotFound, kFileNotFound},
-    {dos::kPathNotFound, kPathNotFound},
-    {dos::kAccessDenied, kFileAlreadyExists},
-    {dos::kNotSameDevice, kRenameAcrossDisks},
-};
-
-ErrorNumber renameFailure(dos::Error dosError) {
-    for (const RenameFailureRow& row : kRenameFailures)
-        if (row.dosError == dosError) return row.error;
-    return kIllegalFunctionCall;
-}
 
 CanonicalPath closedSinglePath(Runtime& rt, const char* name) {
     CanonicalPath canonical = canonicalPath(rt, name);
@@ -38,9 +19,7 @@ CanonicalPath closedSinglePath(Runtime& rt, const char* name) {
 void renameFile(Runtime& rt, const char* oldName, const char* newName) {
     CanonicalPath to = closedSinglePath(rt, newName);
     CanonicalPath from = closedSinglePath(rt, oldName);
-    DosAnswer renamed = rt.os->renameEntry(from.path, to.path);
-    checkDevice(rt, renamed);
-    if (renamed.error) raiseError(rt, renameFailure(renamed.error));
+    xRenameEntry(rt, from.path, to.path);
 }
 
 }  // namespace zentor

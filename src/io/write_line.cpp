@@ -1,6 +1,7 @@
 // Writing a line: the text's bytes unchanged, then CR LF, through the 512-byte buffer.
 #include "errors/errors.h"
 #include "io/channels.h"
+#include "io/fill_buffer.h"
 #include "io/write_out.h"
 #include "run/runtime.h"
 
@@ -12,21 +13,13 @@ constexpr uint8_t kLineEnd[] = {kCr, kLf};
 // Bytes into the buffer; a full buffer is written out before the next byte goes in, and when
 // a whole buffer's worth or more is still to come it goes to the file in one write instead.
 void putBytes(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count, bool mayWriteThrough) {
-    while (count) {
-        if (record.position == kBufferSize) {
-            writeOut(rt, record);
-            if (mayWriteThrough && count >= kBufferSize) {
-                writeThrough(rt, record, bytes, count);
-                return;
-            }
-        }
-        uint16_t room = static_cast<uint16_t>(kBufferSize - record.position);
-        uint16_t taken = count < room ? count : room;
-        copyBytes(record.buffer + record.position, bytes, taken);
-        record.position = static_cast<uint16_t>(record.position + taken);
-        bytes += taken;
-        count = static_cast<uint16_t>(count - taken);
-    }
+    auto writeOutFull = [&](const uint8_t* rest, uint16_t left) {
+        writeOut(rt, record);
+        if (!mayWriteThrough || left < kBufferSize) return false;
+        writeThrough(rt, record, rest, left);
+        return true;
+    };
+    fillBuffer(record.buffer, kBufferSize, record.position, bytes, count, writeOutFull, copyInto);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Writing out an output channel's buffer, and ending a channel whose write or close failed.
+// Writing out an output channel's buffer, and writing past it.
 #pragma once
 
 #include <stdint.h>
@@ -18,8 +18,5 @@ void writeOutToClose(Runtime& rt, ChannelRecord& record);
 
 // One system write of bytes that bypass the buffer, with the same failures as a write-out.
 void writeThrough(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t count);
-
-// Closes the handle without a further write-out, releases the record, and raises the error.
-[[noreturn]] void dropChannel(Runtime& rt, ChannelRecord& record, ErrorNumber error);
 
 }  // namespace zentor
