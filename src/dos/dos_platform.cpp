@@ -223,10 +223,10 @@ DosAnswer DosPlatform::deviceInformation(uint16_t handle) {
 
 // After a device-level failure, the extended error taken in the handler: asked afterwards, DOS
 // says only "fail on INT 24h", and a sharing or lock violation would be lost.
-uint16_t DosPlatform::extendedError() {
-    if (zentorCriticalCode != dos::kNoCritical && zentorCriticalExtended) return zentorCriticalExtended;
+dos::Error DosPlatform::extendedError() {
+    if (zentorCriticalCode != dos::kNoCritical && zentorCriticalExtended) return static_cast<dos::Error>(zentorCriticalExtended);
     regs.bx = 0;
-    return call21(0x5900);
+    return static_cast<dos::Error>(call21(0x5900));
 }
 
 void DosPlatform::resetDisk() { call21(0x0D00); }

@@ -24,7 +24,7 @@ public:
     DosAnswer deleteEntry(const char* path) override;
     DosAnswer renameEntry(const char* from, const char* to) override;
     DosAnswer deviceInformation(uint16_t handle) override;
-    uint16_t extendedError() override;
+    dos::Error extendedError() override;
     void resetDisk() override;
     void consoleOutput(uint8_t character) override;
     uint8_t flushKeyboard(uint8_t thenFunction) override;

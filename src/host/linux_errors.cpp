@@ -13,7 +13,7 @@ struct ErrnoRow {
     HostCall during;  // Any: whatever the call
     Kind kind;
     uint16_t code;  // a DOS error code, or a critical-error code
-    uint16_t extended = 0;
+    dos::Error extended = dos::kNoError;
 };
 
 // The first row that fits wins; an errno not listed is a general failure of the device.
@@ -78,31 +78,16 @@ const ErrnoRow kErrnoRows[] = {
 
 }  // namespace
 
-DosAnswer LinuxPlatform::dosError(dos::Error error, uint16_t extended) {
-    lastExtended_ = extended ? extended : uint16_t{error};
-    DosAnswer answer;
-    answer.error = error;
-    return answer;
-}
-
-DosAnswer LinuxPlatform::deviceFailure(uint8_t critical) {
-    DosAnswer answer = dosError(dos::kFailOnInt24, static_cast<uint16_t>(dos::kWriteProtectedExt + uint16_t{critical}));
-    answer.critical = critical;
-    return answer;
-}
-
-DosAnswer LinuxPlatform::sharingViolation() { return dosError(dos::kAccessDenied, dos::kSharingViolation); }
-
 DosAnswer LinuxPlatform::failure(int error, HostCall during) {
     for (const ErrnoRow& row : kErrnoRows) {
         if ((row.error != 0 && row.error != error) || (row.during != HostCall::Any && row.during != during)) continue;
-        if (row.kind == Kind::Sharing) return sharingViolation();
-        if (row.kind == Kind::Error) return dosError(static_cast<dos::Error>(row.code), row.extended);
-        return deviceFailure(static_cast<uint8_t>(row.code));
+        if (row.kind == Kind::Sharing) return answers_.sharingViolation();
+        if (row.kind == Kind::Error) return answers_.error(static_cast<dos::Error>(row.code), row.extended);
+        return answers_.deviceFailure(static_cast<uint8_t>(row.code));
     }
-    return deviceFailure(dos::kGeneralFailure);
+    return answers_.deviceFailure(dos::kGeneralFailure);
 }
 
-uint16_t LinuxPlatform::extendedError() { return lastExtended_; }
+dos::Error LinuxPlatform::extendedError() { return answers_.lastExtended; }
 
 }  // namespace zentor

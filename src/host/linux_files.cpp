@@ -51,7 +51,7 @@ DosAnswer LinuxPlatform::handleFor(int fd, bool writing, const struct stat* st, 
         return answer;
     }
     if (fd >= 0) close(fd);
-    return dosError(dos::kTooManyOpenFiles);
+    return answers_.error(dos::kTooManyOpenFiles);
 }
 
 // A link, hard or symbolic, gives one file two names, which DOS never does: opened under both,
@@ -66,11 +66,11 @@ bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
 DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
-    if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
+    if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
     struct stat st;
     if (access != dos::kReadAccess) {
         if (HostFailure failed = directory_.checkForWriting(path, st)) return failure(failed);
-        if (openHere(st, true)) return sharingViolation();
+        if (openHere(st, true)) return answers_.sharingViolation();
         // The file this run made may be written again; any other is made anew at the first write.
         if (directory_.madeHere(st)) {
             int fd = directory_.reopenMade();
@@ -87,11 +87,11 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     // Only a regular file is read: a FIFO would hold the run, a device give bytes for ever.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return dosError(dos::kAccessDenied);
+        return answers_.error(dos::kAccessDenied);
     }
     if (openHere(st, false) || lockFor(fd, false)) {
         close(fd);
-        return sharingViolation();
+        return answers_.sharingViolation();
     }
     DosAnswer answer = handleFor(fd, false, &st, path);
     if (!answer.failed()) directory_.noteRead(path, st);
@@ -101,11 +101,11 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
-    if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
+    if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
     struct stat st;
     HostFailure found = directory_.checkForWriting(path, st);
     if (found && found.error != ENOENT) return failure(found);
-    if (!found && openHere(st, true)) return sharingViolation();
+    if (!found && openHere(st, true)) return answers_.sharingViolation();
     if (!found && !directory_.madeHere(st))
         if (HostFailure failed = directory_.heldByAnother(path, st)) return failure(failed);
     // Only the run's user may read a new file, since it is made to hold what the settings hold;
@@ -227,7 +227,7 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
 DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
-    if (!hostPath(dosPath, path)) return dosError(dos::kPathNotFound);
+    if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
     if (HostFailure failed = directory_.holdForDelete(path)) return failure(failed);
     return DosAnswer{};
 }
@@ -236,8 +236,8 @@ DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath from;
     HostPath to;
-    if (!hostPath(dosFrom, from)) return dosError(dos::kPathNotFound);
-    if (!hostPath(dosTo, to)) return dosError(dos::kNotSameDevice);
+    if (!hostPath(dosFrom, from)) return answers_.error(dos::kPathNotFound);
+    if (!hostPath(dosTo, to)) return answers_.error(dos::kNotSameDevice);
     if (HostFailure failed = directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};
 }

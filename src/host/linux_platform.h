@@ -12,6 +12,7 @@
 #include "host/held_directory.h"
 #include "host/host_calls.h"
 #include "host/host_path.h"
+#include "platform/dos_answers.h"
 #include "platform/platform.h"
 
 namespace zentor {
@@ -35,7 +36,7 @@ public:
     DosAnswer deleteEntry(const char* path) override;
     DosAnswer renameEntry(const char* from, const char* to) override;
     DosAnswer deviceInformation(uint16_t handle) override;
-    uint16_t extendedError() override;
+    dos::Error extendedError() override;
     void resetDisk() override;
     void consoleOutput(uint8_t character) override;
     uint8_t flushKeyboard(uint8_t thenFunction) override;
@@ -75,9 +76,6 @@ private:
     // The one place where errno values become DOS answers.
     DosAnswer failure(int error, HostCall during);
     DosAnswer failure(HostFailure failed) { return failure(failed.error, failed.during); }
-    DosAnswer dosError(dos::Error error, uint16_t extended = 0);
-    DosAnswer sharingViolation();
-    DosAnswer deviceFailure(uint8_t critical);
     DosAnswer fillTransferArea();
     DosAnswer handleFor(int fd, bool writing, const struct stat* st, const HostPath& path);
     OpenFile* fileFor(uint16_t handle);
@@ -91,7 +89,7 @@ private:
     void writeConsole();
     bool addMatch(const char* name);
 
-    uint16_t lastExtended_ = 0;
+    DosAnswers answers_;  // and the extended error of the last failure
     HeldDirectory directory_;
     OpenFile handles_[kHandles];
     // Where each file opened for writing is made at its first write; set when the handle is

@@ -52,7 +52,7 @@ DosAnswer LinuxPlatform::freeSpace(uint8_t drive) {
 }
 
 DosAnswer LinuxPlatform::currentDirectory(uint8_t drive, char (&directory)[64]) {
-    if (drive != 0 && drive != kDriveC + 1) return dosError(dos::kInvalidDrive);
+    if (drive != 0 && drive != kDriveC + 1) return answers_.error(dos::kInvalidDrive);
     directory[0] = '\0';
     return DosAnswer{};
 }
@@ -72,7 +72,7 @@ DosVersion LinuxPlatform::version() { return DosVersion{5, 0}; }
 
 DosAnswer LinuxPlatform::resizeMemory(uint16_t paragraphs) {
     if (paragraphs <= kMemoryOffered) return DosAnswer{};
-    DosAnswer answer = dosError(dos::kNotEnoughMemory);
+    DosAnswer answer = answers_.error(dos::kNotEnoughMemory);
     answer.value = kMemoryOffered;
     return answer;
 }

@@ -43,18 +43,18 @@ DosAnswer LinuxPlatform::fillTransferArea() {
         memcpy(transferArea_->name, name, sizeof transferArea_->name);
         return DosAnswer{};
     }
-    return dosError(dos::kNoMoreFiles);
+    return answers_.error(dos::kNoMoreFiles);
 }
 
 DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
-    if (!hostPath(dosPattern, path)) return dosError(dos::kPathNotFound);
+    if (!hostPath(dosPattern, path)) return answers_.error(dos::kPathNotFound);
     searchDirectory_ = directoryOf(path);
     const char* pattern = lastComponent(path);
     matchCount_ = 0;
     nextMatch_ = 0;
-    if (!transferArea_) return dosError(dos::kNoMoreFiles);
+    if (!transferArea_) return answers_.error(dos::kNoMoreFiles);
     if (!isDosPattern(pattern)) {
         // One name: looked up, not searched for (filling the transfer area looks at it).
         if (isDosName(pattern) && !addMatch(pattern)) return failure(ENOMEM, HostCall::Search);

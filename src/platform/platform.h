@@ -88,7 +88,7 @@ public:
     // 4400h: value is the device information word.
     virtual DosAnswer deviceInformation(uint16_t handle) = 0;
     // 59h (DOS 3.0 and later): the extended error code of the last failed call.
-    virtual uint16_t extendedError() = 0;
+    virtual dos::Error extendedError() = 0;
     // 0Dh.
     virtual void resetDisk() = 0;
     // 06h with a character other than 0xFF.

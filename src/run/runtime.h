@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "errors/error_numbers.h"
 #include "platform/platform.h"
 #include "platform/portability.h"
 #include "run/channel_table.h"
@@ -11,7 +12,7 @@
 namespace zentor {
 
 struct RunEnd {
-    uint16_t currentError = 0;
+    ErrorNumber currentError = kNoFailure;
     uint8_t exitStatus = 0;
     bool inputRedirected = false;
     bool outputRedirected = false;

@@ -11,7 +11,7 @@ namespace {
 struct DeviceRow {
     const char* what;
     uint8_t critical;
-    uint16_t extended;  // 0: the extended error that mirrors the code
+    dos::Error extended;  // kNoError: the extended error that mirrors the code
     uint16_t error;
     bool resetsDisk;
 };
@@ -19,16 +19,16 @@ struct DeviceRow {
 const DeviceRow kRows[] = {
     {"sharing violation", dos::kGeneralFailure, dos::kSharingViolation, kPermissionDenied, false},
     {"lock violation", dos::kDataError, dos::kLockViolation, kPermissionDenied, false},
-    {"write-protected medium", dos::kWriteProtected, 0, kPermissionDenied, true},
-    {"unit does not exist", dos::kUnknownUnit, 0, kDeviceUnavailable, false},
-    {"write fault", dos::kWriteFault, 0, kDeviceFault, false},
-    {"drive not ready", dos::kDriveNotReady, 0, kDiskNotReady, false},
-    {"media type not recognised", dos::kUnknownMedia, 0, kDiskMediaError, false},
-    {"data error", dos::kDataError, 0, kDeviceIoError, false},
-    {"seek error", dos::kSeekError, 0, kDeviceIoError, false},
-    {"sector not found", dos::kSectorNotFound, 0, kDeviceIoError, false},
-    {"read fault", dos::kReadFault, 0, kDeviceIoError, false},
-    {"general failure", dos::kGeneralFailure, 0, kDeviceIoError, false},
+    {"write-protected medium", dos::kWriteProtected, dos::kNoError, kPermissionDenied, true},
+    {"unit does not exist", dos::kUnknownUnit, dos::kNoError, kDeviceUnavailable, false},
+    {"write fault", dos::kWriteFault, dos::kNoError, kDeviceFault, false},
+    {"drive not ready", dos::kDriveNotReady, dos::kNoError, kDiskNotReady, false},
+    {"media type not recognised", dos::kUnknownMedia, dos::kNoError, kDiskMediaError, false},
+    {"data error", dos::kDataError, dos::kNoError, kDeviceIoError, false},
+    {"seek error", dos::kSeekError, dos::kNoError, kDeviceIoError, false},
+    {"sector not found", dos::kSectorNotFound, dos::kNoError, kDeviceIoError, false},
+    {"read fault", dos::kReadFault, dos::kNoError, kDeviceIoError, false},
+    {"general failure", dos::kGeneralFailure, dos::kNoError, kDeviceIoError, false},
 };
 
 // The same table serves opening and reading, so each row is tried on both.
@@ -101,16 +101,16 @@ TEST(DeviceFailure, EveryAnswerOfTheHandlerStillReportsTheDeviceError) {
         uint8_t major, minor;
         uint8_t allows;
         uint8_t critical;
-        uint16_t extended;
+        dos::Error extended;
         uint16_t error;  // 0: aborted, no report
     } rows[] = {
-        {"fail allowed", 3, 30, dos::kFailAllowed | dos::kIgnoreAllowed, dos::kDriveNotReady, 0, kDiskNotReady},
-        {"ignore only", 3, 30, dos::kIgnoreAllowed, dos::kDriveNotReady, 0, kDiskNotReady},
-        {"retry and ignore", 5, 0, dos::kRetryAllowed | dos::kIgnoreAllowed, dos::kWriteFault, 0, kDeviceFault},
-        {"retry only", 5, 0, dos::kRetryAllowed, dos::kWriteFault, 0, 0},
-        {"nothing allowed", 5, 0, 0, dos::kGeneralFailure, 0, 0},
-        {"DOS 2, no bits", 2, 11, 0, dos::kDataError, 0, kDeviceIoError},
-        {"DOS 3.0, no fail", 3, 0, 0, dos::kSectorNotFound, 0, kDeviceIoError},
+        {"fail allowed", 3, 30, dos::kFailAllowed | dos::kIgnoreAllowed, dos::kDriveNotReady, dos::kNoError, kDiskNotReady},
+        {"ignore only", 3, 30, dos::kIgnoreAllowed, dos::kDriveNotReady, dos::kNoError, kDiskNotReady},
+        {"retry and ignore", 5, 0, dos::kRetryAllowed | dos::kIgnoreAllowed, dos::kWriteFault, dos::kNoError, kDeviceFault},
+        {"retry only", 5, 0, dos::kRetryAllowed, dos::kWriteFault, dos::kNoError, 0},
+        {"nothing allowed", 5, 0, 0, dos::kGeneralFailure, dos::kNoError, 0},
+        {"DOS 2, no bits", 2, 11, 0, dos::kDataError, dos::kNoError, kDeviceIoError},
+        {"DOS 3.0, no fail", 3, 0, 0, dos::kSectorNotFound, dos::kNoError, kDeviceIoError},
         // A sharing violation reaches the handler as its own code; the extended error says which.
         {"sharing violation, fail allowed", 3, 30, dos::kFailAllowed, 0x0D, dos::kSharingViolation, kPermissionDenied},
         {"lock violation, ignore only", 3, 30, dos::kIgnoreAllowed, 0x0E, dos::kLockViolation, kPermissionDenied},

@@ -25,7 +25,7 @@ auto withFile(const char* path, uint8_t attributes = dos::kNormal) {
     return [=](SimRun& run) { run.dos.putFile(path, "old", attributes); };
 }
 
-auto fault(SimOp op, dos::Error error, uint16_t extended = 0, uint32_t nth = 1) {
+auto fault(SimOp op, dos::Error error, dos::Error extended = dos::kNoError, uint32_t nth = 1) {
     return [=](SimRun& run) { run.dos.faults.add(SimFault::dosError(opBit(op), nth, error, extended)); };
 }
 
@@ -84,9 +84,9 @@ TEST(OpenChannel, ChecksAndRefusalsGiveTheirErrorNumbers) {
         {"creation fails for another reason", fault(SimOp::Create, dos::kInvalidFunction), "A.INI", 1, kOut,
          kTooManyFiles},
         {"creation's close fails", fault(SimOp::Close, dos::kInvalidHandle), "A.INI", 1, kOut, kTooManyFiles},
-        {"reopening after creation finds too many files", fault(SimOp::Open, dos::kTooManyOpenFiles, 0, 2), "A.INI",
+        {"reopening after creation finds too many files", fault(SimOp::Open, dos::kTooManyOpenFiles, dos::kNoError, 2), "A.INI",
          1, kOut, kTooManyFiles},
-        {"reopening after creation is refused", fault(SimOp::Open, dos::kAccessDenied, 0, 2), "A.INI", 1, kOut,
+        {"reopening after creation is refused", fault(SimOp::Open, dos::kAccessDenied, dos::kNoError, 2), "A.INI", 1, kOut,
          kPathFileAccessError},
     };
     for (const OpenRow& row : rows) {

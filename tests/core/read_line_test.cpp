@@ -151,7 +151,7 @@ TEST(ReadLine, SeveralInputChannelsOnOneFileKeepTheirOwnPlace) {
 TEST(ReadLine, ARefusedReadIsAPermissionOrAccessError) {
     struct Row {
         const char* what;
-        uint16_t extended;
+        dos::Error extended;
         uint8_t major;
         uint16_t error;
     } rows[] = {

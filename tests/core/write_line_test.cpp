@@ -128,7 +128,7 @@ TEST(WriteLine, AFullDiskKeepsWhatWasStoredAndEndsTheChannel) {
 TEST(WriteLine, ARefusedWriteDropsItsBytesAndTheChannelStaysOpen) {
     struct Row {
         const char* what;
-        uint16_t extended;
+        dos::Error extended;
         uint16_t error;
     } rows[] = {
         {"sharing violation", dos::kSharingViolation, kPermissionDenied},

@@ -118,24 +118,9 @@ DosAnswer SimDos::injectedAnswer(const SimFault& fault, SimOp op) {
         if (action == dos::kIgnoreIt) answer.error = dos::kNoError;
     }
     if (op == SimOp::FreeSpace && answer.error) answer.value = dos::kNoSuchDrive;
-    lastExtended_ = fault.extended ? fault.extended : fault.error;
+    answers_.lastExtended = fault.extended ? fault.extended : fault.error;
     return answer;
 }
-
-DosAnswer SimDos::fail(dos::Error error, uint16_t extended) {
-    lastExtended_ = extended ? extended : error;
-    DosAnswer answer;
-    answer.error = error;
-    return answer;
-}
-
-DosAnswer SimDos::deviceFailure(uint8_t critical) {
-    DosAnswer answer = fail(dos::kFailOnInt24, static_cast<uint16_t>(dos::kWriteProtectedExt + critical));
-    answer.critical = critical;
-    return answer;
-}
-
-DosAnswer SimDos::sharingViolation() { return fail(dos::kAccessDenied, dos::kSharingViolation); }
 
 SimDrive* SimDos::driveFor(const SimPath& path) {
     auto drive = drives.find(path.drive);
@@ -162,9 +147,9 @@ bool SimDos::heldElsewhere(const std::string& path) const { return held_.count(p
 
 std::optional<DosAnswer> SimDos::driveProblem(const SimPath& path, bool writing) {
     SimDrive* drive = driveFor(path);
-    if (!drive) return fail(dos::kPathNotFound);
-    if (drive->notReady) return deviceFailure(dos::kDriveNotReady);
-    if (writing && drive->writeProtected) return deviceFailure(dos::kWriteProtected);
+    if (!drive) return answers_.error(dos::kPathNotFound);
+    if (drive->notReady) return answers_.deviceFailure(dos::kDriveNotReady);
+    if (writing && drive->writeProtected) return answers_.deviceFailure(dos::kWriteProtected);
     return std::nullopt;
 }
 
@@ -196,7 +181,7 @@ DosAnswer SimDos::freeSpace(uint8_t drive) {
         answer.value = dos::kNoSuchDrive;
         return answer;
     }
-    if (found->second.notReady) return deviceFailure(dos::kDriveNotReady);
+    if (found->second.notReady) return answers_.deviceFailure(dos::kDriveNotReady);
     answer.value = 1;
     return answer;
 }
@@ -206,7 +191,7 @@ DosAnswer SimDos::currentDirectory(uint8_t drive, char (&directory)[64]) {
     if (auto answer = injected(SimOp::CurrentDirectory)) return *answer;
     char letter = drive == 0 ? currentDriveLetter : static_cast<char>('A' + drive - 1);
     auto found = drives.find(letter);
-    if (drive > 26 || found == drives.end()) return fail(dos::kInvalidDrive);
+    if (drive > 26 || found == drives.end()) return answers_.error(dos::kInvalidDrive);
     std::snprintf(directory, sizeof directory, "%s", found->second.currentDirectory.c_str());
     return DosAnswer{};
 }
@@ -217,14 +202,14 @@ DosAnswer SimDos::openHandle(const char* path, uint8_t access) {
     SimPath where = parsePath(path, currentDriveLetter, drives);
     if (auto problem = driveProblem(where, false)) return *problem;
     SimEntry* directory = directoryFor(where);
-    if (!directory) return fail(dos::kPathNotFound);
+    if (!directory) return answers_.error(dos::kPathNotFound);
     SimEntry* file = directory->find(where.leaf);
-    if (!file) return fail(dos::kFileNotFound);
-    if (file->isDirectory()) return fail(dos::kAccessDenied);
-    if (heldElsewhere(where.text())) return sharingViolation();
-    if (access != dos::kReadAccess && (file->attributes & dos::kReadOnly)) return fail(dos::kAccessDenied);
+    if (!file) return answers_.error(dos::kFileNotFound);
+    if (file->isDirectory()) return answers_.error(dos::kAccessDenied);
+    if (heldElsewhere(where.text())) return answers_.sharingViolation();
+    if (access != dos::kReadAccess && (file->attributes & dos::kReadOnly)) return answers_.error(dos::kAccessDenied);
     auto handle = newHandle();
-    if (!handle) return fail(dos::kTooManyOpenFiles);
+    if (!handle) return answers_.error(dos::kTooManyOpenFiles);
     handles_[*handle] = OpenFile{file, where.drive, where.text(), 0, access};
     DosAnswer answer;
     answer.value = *handle;
@@ -237,15 +222,15 @@ DosAnswer SimDos::createHandle(const char* path, uint16_t attributes) {
     SimPath where = parsePath(path, currentDriveLetter, drives);
     if (auto problem = driveProblem(where, true)) return *problem;
     SimEntry* directory = directoryFor(where);
-    if (!directory) return fail(dos::kPathNotFound);
+    if (!directory) return answers_.error(dos::kPathNotFound);
     SimEntry* file = directory->find(where.leaf);
-    if (file && (file->isDirectory() || (file->attributes & dos::kReadOnly))) return fail(dos::kAccessDenied);
-    if (heldElsewhere(where.text())) return sharingViolation();
+    if (file && (file->isDirectory() || (file->attributes & dos::kReadOnly))) return answers_.error(dos::kAccessDenied);
+    if (heldElsewhere(where.text())) return answers_.sharingViolation();
     SimDrive* drive = driveFor(where);
     if (!file && drive->entryLimit && directory->entries.size() >= drive->entryLimit)
-        return fail(dos::kAccessDenied, dos::kCannotMakeEntry);
+        return answers_.error(dos::kAccessDenied, dos::kCannotMakeEntry);
     auto handle = newHandle();
-    if (!handle) return fail(dos::kTooManyOpenFiles);
+    if (!handle) return answers_.error(dos::kTooManyOpenFiles);
     if (!file) {
         directory->entries.push_back(std::make_unique<SimEntry>());
         file = directory->entries.back().get();
@@ -262,11 +247,11 @@ DosAnswer SimDos::createHandle(const char* path, uint16_t attributes) {
 DosAnswer SimDos::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     record(SimOp::Read, {}, handle, count);
     if (auto answer = injected(SimOp::Read)) return *answer;
-    if (handle >= handles_.size() || !handles_[handle]) return fail(dos::kInvalidHandle);
+    if (handle >= handles_.size() || !handles_[handle]) return answers_.error(dos::kInvalidHandle);
     OpenFile& open = *handles_[handle];
     if (!open.file) return DosAnswer{};
-    if (open.access == dos::kWriteAccess) return fail(dos::kAccessDenied);
-    if (drives[open.drive].notReady) return deviceFailure(dos::kDriveNotReady);
+    if (open.access == dos::kWriteAccess) return answers_.error(dos::kAccessDenied);
+    if (drives[open.drive].notReady) return answers_.deviceFailure(dos::kDriveNotReady);
     const std::string& bytes = open.file->bytes;
     size_t available = open.position < bytes.size() ? bytes.size() - open.position : 0;
     size_t got = std::min<size_t>(count, available);
@@ -281,7 +266,7 @@ DosAnswer SimDos::writeHandle(uint16_t handle, const void* buffer, uint16_t coun
     record(SimOp::Write, {}, handle, count);
     const SimFault* fault = faults.decide(SimOp::Write);
     if (fault && fault->storeBytes < 0) return injectedAnswer(*fault, SimOp::Write);
-    if (handle >= handles_.size() || !handles_[handle]) return fail(dos::kInvalidHandle);
+    if (handle >= handles_.size() || !handles_[handle]) return answers_.error(dos::kInvalidHandle);
     OpenFile& open = *handles_[handle];
     const char* bytes = static_cast<const char*>(buffer);
     if (!open.file) {
@@ -290,10 +275,10 @@ DosAnswer SimDos::writeHandle(uint16_t handle, const void* buffer, uint16_t coun
         answer.value = count;
         return answer;
     }
-    if (open.access == dos::kReadAccess) return fail(dos::kAccessDenied);
+    if (open.access == dos::kReadAccess) return answers_.error(dos::kAccessDenied);
     SimDrive& drive = drives[open.drive];
-    if (drive.notReady) return deviceFailure(dos::kDriveNotReady);
-    if (drive.writeProtected) return deviceFailure(dos::kWriteProtected);
+    if (drive.notReady) return answers_.deviceFailure(dos::kDriveNotReady);
+    if (drive.writeProtected) return answers_.deviceFailure(dos::kWriteProtected);
     std::string& content = open.file->bytes;
     DosAnswer answer;
     if (count == 0) {
@@ -315,7 +300,7 @@ DosAnswer SimDos::writeHandle(uint16_t handle, const void* buffer, uint16_t coun
 DosAnswer SimDos::closeHandle(uint16_t handle) {
     record(SimOp::Close, {}, handle);
     if (auto answer = injected(SimOp::Close)) return *answer;
-    if (handle >= handles_.size() || !handles_[handle]) return fail(dos::kInvalidHandle);
+    if (handle >= handles_.size() || !handles_[handle]) return answers_.error(dos::kInvalidHandle);
     handles_[handle].reset();
     return DosAnswer{};
 }
@@ -333,7 +318,7 @@ DosAnswer SimDos::fillTransferArea() {
         if (!entry) continue;  // deleted since the search began
         if (!transferArea_) {
             simProblem("directory search without a transfer area");
-            return fail(dos::kNoMoreFiles);
+            return answers_.error(dos::kNoMoreFiles);
         }
         std::memset(transferArea_, 0, sizeof *transferArea_);
         transferArea_->attribute = entry->attributes;
@@ -341,7 +326,7 @@ DosAnswer SimDos::fillTransferArea() {
         std::snprintf(transferArea_->name, sizeof transferArea_->name, "%s", entry->name.c_str());
         return DosAnswer{};
     }
-    return fail(dos::kNoMoreFiles);
+    return answers_.error(dos::kNoMoreFiles);
 }
 
 DosAnswer SimDos::findFirst(const char* pattern, uint16_t attributes) {
@@ -350,7 +335,7 @@ DosAnswer SimDos::findFirst(const char* pattern, uint16_t attributes) {
     SimPath where = parsePath(pattern, currentDriveLetter, drives);
     if (auto problem = driveProblem(where, false)) return *problem;
     SimEntry* directory = directoryFor(where);
-    if (!directory) return fail(dos::kPathNotFound);
+    if (!directory) return answers_.error(dos::kPathNotFound);
     const uint8_t unlessAsked = dos::kHidden | dos::kSystem | dos::kDirectory | dos::kVolume;
     search_ = Search{where.directoryText(), {}, 0};
     for (const auto& entry : directory->entries) {
@@ -363,7 +348,7 @@ DosAnswer SimDos::findFirst(const char* pattern, uint16_t attributes) {
 DosAnswer SimDos::findNext() {
     record(SimOp::FindNext);
     if (auto answer = injected(SimOp::FindNext)) return *answer;
-    if (!search_) return fail(dos::kNoMoreFiles);
+    if (!search_) return answers_.error(dos::kNoMoreFiles);
     return fillTransferArea();
 }
 
@@ -373,11 +358,11 @@ DosAnswer SimDos::deleteEntry(const char* path) {
     SimPath where = parsePath(path, currentDriveLetter, drives);
     if (auto problem = driveProblem(where, true)) return *problem;
     SimEntry* directory = directoryFor(where);
-    if (!directory) return fail(dos::kPathNotFound);
+    if (!directory) return answers_.error(dos::kPathNotFound);
     SimEntry* file = directory->find(where.leaf);
-    if (!file) return fail(dos::kFileNotFound);
-    if (file->isDirectory() || (file->attributes & dos::kReadOnly)) return fail(dos::kAccessDenied);
-    if (heldElsewhere(where.text()) || isOpen(where.text())) return sharingViolation();
+    if (!file) return answers_.error(dos::kFileNotFound);
+    if (file->isDirectory() || (file->attributes & dos::kReadOnly)) return answers_.error(dos::kAccessDenied);
+    if (heldElsewhere(where.text()) || isOpen(where.text())) return answers_.sharingViolation();
     auto& entries = directory->entries;
     entries.erase(std::find_if(entries.begin(), entries.end(), [file](const auto& e) { return e.get() == file; }));
     return DosAnswer{};
@@ -389,14 +374,14 @@ DosAnswer SimDos::renameEntry(const char* from, const char* to) {
     SimPath source = parsePath(from, currentDriveLetter, drives);
     SimPath target = parsePath(to, currentDriveLetter, drives);
     if (auto problem = driveProblem(source, true)) return *problem;
-    if (source.drive != target.drive) return fail(dos::kNotSameDevice);
+    if (source.drive != target.drive) return answers_.error(dos::kNotSameDevice);
     SimEntry* sourceDirectory = directoryFor(source);
     SimEntry* targetDirectory = directoryFor(target);
-    if (!sourceDirectory || !targetDirectory) return fail(dos::kPathNotFound);
+    if (!sourceDirectory || !targetDirectory) return answers_.error(dos::kPathNotFound);
     SimEntry* file = sourceDirectory->find(source.leaf);
-    if (!file) return fail(dos::kFileNotFound);
-    if (targetDirectory->find(target.leaf)) return fail(dos::kAccessDenied);
-    if (heldElsewhere(source.text()) || isOpen(source.text())) return sharingViolation();
+    if (!file) return answers_.error(dos::kFileNotFound);
+    if (targetDirectory->find(target.leaf)) return answers_.error(dos::kAccessDenied);
+    if (heldElsewhere(source.text()) || isOpen(source.text())) return answers_.sharingViolation();
     auto& entries = sourceDirectory->entries;
     auto it = std::find_if(entries.begin(), entries.end(), [file](const auto& e) { return e.get() == file; });
     std::unique_ptr<SimEntry> moved = std::move(*it);
@@ -409,7 +394,7 @@ DosAnswer SimDos::renameEntry(const char* from, const char* to) {
 DosAnswer SimDos::deviceInformation(uint16_t handle) {
     record(SimOp::DeviceInformation, {}, handle);
     if (auto answer = injected(SimOp::DeviceInformation)) return *answer;
-    if (handle >= handles_.size() || !handles_[handle]) return fail(dos::kInvalidHandle);
+    if (handle >= handles_.size() || !handles_[handle]) return answers_.error(dos::kInvalidHandle);
     DosAnswer answer;
     if (handle == 0) answer.value = inputDeviceInfo;
     else if (handle == 1) answer.value = outputDeviceInfo;
@@ -417,10 +402,10 @@ DosAnswer SimDos::deviceInformation(uint16_t handle) {
     return answer;
 }
 
-uint16_t SimDos::extendedError() {
+dos::Error SimDos::extendedError() {
     record(SimOp::ExtendedError);
     if (dosVersion.major < 3) simProblem("function 59h called on DOS " + std::to_string(dosVersion.major));
-    return lastExtended_;
+    return answers_.lastExtended;
 }
 
 void SimDos::resetDisk() { record(SimOp::ResetDisk); }
@@ -469,7 +454,7 @@ DosAnswer SimDos::resizeMemory(uint16_t paragraphs) {
     record(SimOp::ResizeMemory);
     if (auto answer = injected(SimOp::ResizeMemory)) return *answer;
     if (paragraphs > memoryAvailable) {
-        DosAnswer answer = fail(dos::kNotEnoughMemory);
+        DosAnswer answer = answers_.error(dos::kNotEnoughMemory);
         answer.value = memoryAvailable;
         return answer;
     }

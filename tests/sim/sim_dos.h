@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_answers.h"
 #include "platform/platform.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_faults.h"
@@ -88,7 +89,7 @@ public:
     DosAnswer deleteEntry(const char* path) override;
     DosAnswer renameEntry(const char* from, const char* to) override;
     DosAnswer deviceInformation(uint16_t handle) override;
-    uint16_t extendedError() override;
+    dos::Error extendedError() override;
     void resetDisk() override;
     void consoleOutput(uint8_t character) override;
     uint8_t flushKeyboard(uint8_t thenFunction) override;
@@ -117,9 +118,6 @@ private:
     SimCall& record(SimOp op, std::string path = {}, uint16_t handle = 0, uint16_t count = 0);
     std::optional<DosAnswer> injected(SimOp op);
     DosAnswer injectedAnswer(const SimFault& fault, SimOp op);
-    DosAnswer fail(dos::Error error, uint16_t extended = 0);
-    DosAnswer deviceFailure(uint8_t critical);
-    DosAnswer sharingViolation();
     SimDrive* driveFor(const SimPath& path);
     SimEntry* directoryFor(const SimPath& path);
     bool isOpen(const std::string& path) const;
@@ -133,7 +131,7 @@ private:
     std::string environment_;
     FindData* transferArea_ = nullptr;
     std::optional<Search> search_;
-    uint16_t lastExtended_ = 0;
+    DosAnswers answers_;  // and the extended error of the last failure
 };
 
 }  // namespace zentor::sim

@@ -14,7 +14,7 @@ const OpSet kFailingOps =
            SimOp::Close, SimOp::FindFirst, SimOp::FindNext, SimOp::Delete, SimOp::Rename, SimOp::DeviceInformation,
            SimOp::ResizeMemory});
 
-SimFault SimFault::dosError(OpSet ops, uint32_t nth, dos::Error error, uint16_t extended) {
+SimFault SimFault::dosError(OpSet ops, uint32_t nth, dos::Error error, dos::Error extended) {
     SimFault fault;
     fault.ops = ops;
     fault.nth = nth;
@@ -23,13 +23,13 @@ SimFault SimFault::dosError(OpSet ops, uint32_t nth, dos::Error error, uint16_t 
     return fault;
 }
 
-SimFault SimFault::device(OpSet ops, uint32_t nth, uint8_t critical, uint16_t extended) {
+SimFault SimFault::device(OpSet ops, uint32_t nth, uint8_t critical, dos::Error extended) {
     SimFault fault;
     fault.ops = ops;
     fault.nth = nth;
     fault.error = dos::kFailOnInt24;
     fault.critical = critical;
-    fault.extended = extended ? extended : static_cast<uint16_t>(dos::kWriteProtectedExt + critical);
+    fault.extended = extended ? extended : static_cast<dos::Error>(dos::kWriteProtectedExt + critical);
     return fault;
 }
 

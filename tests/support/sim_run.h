@@ -38,9 +38,9 @@ struct SimRun {
 
     // The error number that `step` raised, 0 when it returned.
     template <class Step>
-    uint16_t errorOf(Step&& step) {
+    ErrorNumber errorOf(Step&& step) {
         std::optional<int> status = exitOf(step);
-        return status ? rt.end.currentError : 0;
+        return status ? rt.end.currentError : kNoFailure;
     }
 
     // The whole program, start-up included: its exit status, or -1 when it returned to the
