@@ -181,6 +181,7 @@ TEST(LinuxRun, AUserWhoCannotKeepTheOwnerStillReplacesTheSettings) {
 
 // Ctrl-C at every file service of a rewriting run, from its first open to its last commit.
 TEST(LinuxRun, TheInterruptKeyChangesNothing) {
+    if (ZENTOR_STRACE[0] == '\0') GTEST_SKIP() << "strace was not found when the build was configured";
     Example example;
     Launch launch = example.at0715();
     launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-o", "/dev/null", "-e",
