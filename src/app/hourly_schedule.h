@@ -30,6 +30,10 @@ ScheduleValue scheduleHour(Runtime& rt);
 // The value of a field of at most two characters; raises 13 for the few it cannot read.
 ScheduleValue fieldValue(Runtime& rt, Text field);
 
+// What one line of the schedule gives for the hour: an entry, with its limits, when the line is
+// no comment and its hour field equals the hour. Raises 13 for a field it cannot read.
+ScheduleEntry scheduleLineEntry(Runtime& rt, Text line, ScheduleValue hour);
+
 // Reads the channel up to the first entry whose hour field equals the hour, and no further.
 ScheduleEntry scheduleLookup(Runtime& rt, ScheduleValue hour, uint16_t channel);
 

@@ -24,15 +24,17 @@ bool isComment(Runtime& rt, Text line) {
 
 }  // namespace
 
+ScheduleEntry scheduleLineEntry(Runtime& rt, Text line, ScheduleValue hour) {
+    if (isComment(rt, line) || !(fieldAt(rt, line, 0, 2) == hour)) return ScheduleEntry{};
+    return ScheduleEntry{true, fieldAt(rt, line, 2, 1), fieldAt(rt, line, 3, 1)};
+}
+
 ScheduleEntry scheduleLookup(Runtime& rt, ScheduleValue hour, uint16_t channel) {
     while (!channelAtEnd(rt, channel)) {
         Text line = readLine(rt, channel);
-        if (!isComment(rt, line) && fieldAt(rt, line, 0, 2) == hour) {
-            ScheduleEntry entry{true, fieldAt(rt, line, 2, 1), fieldAt(rt, line, 3, 1)};
-            releaseText(rt.strings, line);
-            return entry;
-        }
+        ScheduleEntry entry = scheduleLineEntry(rt, line, hour);
         releaseText(rt.strings, line);
+        if (entry.found) return entry;
     }
     return ScheduleEntry{};
 }

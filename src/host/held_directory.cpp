@@ -86,7 +86,7 @@ HostFailure HeldDirectory::claim() {
     // Two runs in one directory would interleave their deletes and renames: one could delete the
     // settings another had just put in place. So a run holds its directory, and a second is
     // refused there, as a sharing violation.
-    if (int error = lockFor(fd, true)) {
+    if (int error = lockFor(fd, !sharing_)) {
         close(fd);
         return {error, HostCall::Open};
     }

@@ -38,6 +38,9 @@ public:
     // The start directory, opened and locked the first time a file service needs it. A directory
     // that cannot be opened, or that another run holds, refuses the service.
     HostFailure claim();
+    // From here on, the directory is held only against changes: runs that only look may hold
+    // it together, and a run that would change it is refused meanwhile.
+    void shareOnly() { sharing_ = true; }
     // Gives everything up, as a run does once its files are closed: the lock, so that the next
     // run is not refused while this one waits for a key, and every descriptor. A delete held
     // and never followed by its rename is not made: the file stays.
@@ -117,6 +120,7 @@ private:
     Held made_;
     Held held_;
     bool holdingSignals_ = false;
+    bool sharing_ = false;
     sigset_t signalsBefore_ = {};
 };
 

@@ -48,6 +48,9 @@ public:
     const char* environment() override;
     [[noreturn]] void exitProgram(uint8_t status) override;
 
+    // For runs that change nothing: the directory is locked only for sharing.
+    void onlyLook() { directory_.shareOnly(); }
+
     // The directory and its protocol, for tests that step into it.
     HeldDirectory& directory() { return directory_; }
 

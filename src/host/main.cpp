@@ -1,5 +1,12 @@
-// zentor for Linux: the run on the Linux host adapter, in the directory it was started in.
+// zentor for Linux: the run on the Linux host adapter, in the directory it was started in, or
+// what an option asks for instead.
+#include <unistd.h>
+
+#include <string.h>
+
 #include "app/run_sequence.h"
+#include "cli/options.h"
+#include "cli/run_modes.h"
 #include "host/linux_platform.h"
 #include "run/runtime.h"
 
@@ -7,15 +14,49 @@ namespace {
 
 constexpr uint16_t kStringSpace = 65520;
 constexpr uint16_t kRecords = 255;  // a record for every channel number
+constexpr char kVersion[] = "zentor " ZENTOR_VERSION "\n";
+constexpr int kUsageStatus = 2;
 
 uint8_t stringStore[kStringSpace];
 zentor::ChannelRecord records[kRecords];
 zentor::Runtime runtime;
 zentor::LinuxPlatform host;
 
+void say(int fd, const char* text) {
+    for (size_t left = strlen(text); left;) {
+        ssize_t n = write(fd, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    zentor::Options options = zentor::readOptions(argc, argv);
+    switch (options.mode) {
+    case zentor::Mode::Run:
+        break;
+    case zentor::Mode::Wrong: {
+        char line[256];
+        zentor::usageError(options, line, sizeof line);
+        say(STDERR_FILENO, line);
+        return kUsageStatus;
+    }
+    case zentor::Mode::Help:
+        say(STDOUT_FILENO, zentor::kUsage);
+        return 0;
+    case zentor::Mode::Version:
+        say(STDOUT_FILENO, kVersion);
+        return 0;
+    case zentor::Mode::Check:
+        host.onlyLook();
+        return zentor::checkRun(host, options);
+    case zentor::Mode::Schedule:
+        host.onlyLook();
+        return zentor::listSchedule(host);
+    }
     zentor::initRuntime(runtime, host, stringStore, kStringSpace, records, kRecords);
     return zentor::programEntry(runtime);
 }

@@ -1,0 +1,98 @@
+// A file opened for writing is checked by the adapter as a run's would be (it makes nothing
+// until the first write), then written here; a file the run would create is made here only.
+#include "cli/check_platform.h"
+
+namespace zentor {
+
+CheckPlatform::CheckPlatform(Platform& next, const ClockReading* at) : PassingPlatform(next), atGiven_(at != nullptr) {
+    if (at) clock = *at;
+}
+
+ClockReading CheckPlatform::readClock() {
+    if (!atGiven_ && !clockRead) clock = next_.readClock();
+    clockRead = true;
+    return clock;
+}
+
+CheckPlatform::Kept* CheckPlatform::keptFor(uint16_t handle) {
+    if (handle < kFirstKept) return nullptr;
+    size_t slot = handle - kFirstKept;
+    return slot < kept_.size() && keptOpen_[slot] ? &kept_[slot] : nullptr;
+}
+
+DosAnswer CheckPlatform::keep(const std::string& path, uint16_t passed) {
+    // Like the adapter's, a file opened for writing is a fresh, empty file from its first write.
+    files[path].clear();
+    deleted.erase(path);
+    kept_.push_back(Kept{path, 0, passed});
+    keptOpen_.push_back(true);
+    DosAnswer answer;
+    answer.value = static_cast<uint16_t>(kFirstKept + kept_.size() - 1);
+    return answer;
+}
+
+DosAnswer CheckPlatform::openHandle(const char* path, uint8_t access) {
+    bool keptHere = files.count(path) != 0;
+    if (access == dos::kReadAccess) {
+        if (keptHere) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
+        return next_.openHandle(path, access);
+    }
+    if (keptHere) return keep(path, 0);
+    DosAnswer opened = next_.openHandle(path, access);
+    if (opened.failed()) return opened;
+    return keep(path, opened.value);
+}
+
+DosAnswer CheckPlatform::createHandle(const char* path, uint16_t) { return keep(path, 0); }
+
+DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
+    if (keptFor(handle)) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
+    return next_.readHandle(handle, buffer, count);
+}
+
+DosAnswer CheckPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
+    Kept* file = keptFor(handle);
+    if (!file) return next_.writeHandle(handle, buffer, count);
+    std::string& bytes = files[file->path];
+    // A write of nothing cuts the file at its position.
+    if (count == 0) bytes.resize(file->position);
+    if (bytes.size() < file->position + count) bytes.resize(file->position + count);
+    bytes.replace(file->position, count, static_cast<const char*>(buffer), count);
+    file->position += count;
+    DosAnswer answer;
+    answer.value = count;
+    return answer;
+}
+
+DosAnswer CheckPlatform::closeHandle(uint16_t handle) {
+    Kept* file = keptFor(handle);
+    if (!file) return next_.closeHandle(handle);
+    keptOpen_[handle - kFirstKept] = false;
+    return file->passed ? next_.closeHandle(file->passed) : DosAnswer{};
+}
+
+DosAnswer CheckPlatform::deleteEntry(const char* path) {
+    files.erase(path);
+    deleted.insert(path);
+    return DosAnswer{};
+}
+
+DosAnswer CheckPlatform::renameEntry(const char* from, const char* to) {
+    auto found = files.find(from);
+    // The run renames only the file it wrote.
+    if (found == files.end()) return DosAnswer{0, dos::kFileNotFound, dos::kNoCritical};
+    std::string bytes = std::move(found->second);
+    files.erase(found);
+    files[to] = std::move(bytes);
+    deleted.erase(to);
+    deleted.insert(from);
+    return DosAnswer{};
+}
+
+void CheckPlatform::exitProgram(uint8_t status) {
+    if (atEnd) atEnd(*this, status);
+    next_.exitProgram(status);
+    __builtin_unreachable();
+}
+
+}  // namespace zentor

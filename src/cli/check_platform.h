@@ -1,0 +1,61 @@
+// The platform of --check: every read passes through to the Linux adapter, and every write,
+// creation, delete and rename is kept here in memory, so the real run sequence runs to its end
+// and the directory is left as it was. The adapter is asked to lock only for sharing.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/passing_platform.h"
+
+namespace zentor {
+
+class CheckPlatform final : public PassingPlatform {
+public:
+    // With `at`, the clock reads that time of day; without, the clock's, read once.
+    CheckPlatform(Platform& next, const ClockReading* at);
+
+    ClockReading readClock() override;
+    DosAnswer openHandle(const char* path, uint8_t access) override;
+    DosAnswer createHandle(const char* path, uint16_t attributes) override;
+    DosAnswer readHandle(uint16_t handle, void* buffer, uint16_t count) override;
+    DosAnswer writeHandle(uint16_t handle, const void* buffer, uint16_t count) override;
+    DosAnswer closeHandle(uint16_t handle) override;
+    DosAnswer deleteEntry(const char* path) override;
+    DosAnswer renameEntry(const char* from, const char* to) override;
+    void resetDisk() override {}
+    [[noreturn]] void exitProgram(uint8_t status) override;
+
+    // What the run would have left, by the DOS path the core gave.
+    std::map<std::string, std::string> files;  // written here, under their final names
+    std::set<std::string> deleted;
+    bool clockRead = false;
+    ClockReading clock;
+
+    // The adapter, for reading what is on disk.
+    Platform& passing() { return next_; }
+
+    // Called with the status as the run ends, before the exit.
+    void (*atEnd)(CheckPlatform& check, uint8_t status) = nullptr;
+
+private:
+    // Handles of files kept here lie above every handle the adapter gives.
+    static constexpr uint16_t kFirstKept = 0x8000;
+    struct Kept {
+        std::string path;
+        size_t position = 0;
+        uint16_t passed = 0;  // the adapter's handle of an existing file, closed with this one
+    };
+    Kept* keptFor(uint16_t handle);
+    DosAnswer keep(const std::string& path, uint16_t passed);
+
+    bool atGiven_;
+    std::vector<Kept> kept_;
+    std::vector<bool> keptOpen_;
+};
+
+}  // namespace zentor

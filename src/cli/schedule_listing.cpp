@@ -1,0 +1,41 @@
+// --schedule: for each hour, the lookup a run at that hour makes, each on a run of its own.
+#include <stdio.h>
+
+#include <string>
+
+#include "cli/run_modes.h"
+#include "cli/schedule_query.h"
+#include "errors/errors.h"
+
+namespace zentor {
+
+int listSchedule(Platform& host) {
+    std::string out;
+    for (int16_t hour = 0; hour < 24; ++hour) {
+        HourAnswer answer = queryHour(host, wholeValue(hour));
+        char head[8];
+        snprintf(head, sizeof head, "%02d  ", hour);
+        out += head;
+        switch (answer.outcome) {
+        case HourOutcome::Entry:
+            out += "line " + std::to_string(answer.line) + ": " + answer.text + "  (" + answer.upperLine + ", " +
+                   answer.lowerLine + ")\n";
+            break;
+        case HourOutcome::NoEntry:
+            out += "no entry\n";
+            break;
+        case HourOutcome::Stops:
+            out += "line " + std::to_string(answer.line) + ": " + answer.text + "  stops the run: " +
+                   errorText(answer.error) + "\n";
+            break;
+        case HourOutcome::Fails:
+            // The file cannot be read: as a run would, the report alone.
+            printOut(host, answer.report);
+            return 255;
+        }
+    }
+    printOut(host, out);
+    return 0;
+}
+
+}  // namespace zentor

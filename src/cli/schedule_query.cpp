@@ -1,0 +1,114 @@
+// Each query is a run of the core of its own on a platform that ends it by throwing instead of
+// exiting, so that the next query can follow; it keeps the report a failure prints.
+#include "cli/schedule_query.h"
+
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "app/settings_rewrite.h"
+#include "cli/passing_platform.h"
+#include "io/channels.h"
+#include "run/runtime.h"
+#include "strings/string_space.h"
+
+namespace zentor {
+namespace {
+
+constexpr uint16_t kStringSpace = 65520;
+constexpr uint16_t kChannel = 1;
+
+struct QueryEnd {
+    uint8_t status;
+};
+
+class QueryPlatform final : public PassingPlatform {
+public:
+    QueryPlatform(Platform& next, const ClockReading* clock) : PassingPlatform(next), clock_(clock) {}
+    ClockReading readClock() override { return clock_ ? *clock_ : next_.readClock(); }
+    void consoleOutput(uint8_t character) override { console.push_back(static_cast<char>(character)); }
+    uint8_t flushKeyboard(uint8_t) override { return 0; }
+    [[noreturn]] void exitProgram(uint8_t status) override { throw QueryEnd{status}; }
+
+    std::string console;
+
+private:
+    const ClockReading* clock_;
+};
+
+struct QueryRun {
+    QueryPlatform os;
+    std::vector<uint8_t> store;
+    std::vector<ChannelRecord> records;
+    Runtime rt;
+
+    QueryRun(Platform& next, const ClockReading* clock)
+        : os(next, clock), store(kStringSpace), records(2) {
+        initRuntime(rt, os, store.data(), kStringSpace, records.data(), static_cast<uint16_t>(records.size()));
+        rt.version = next.version();
+        // Nobody waits at a key prompt for a query.
+        rt.end.inputRedirected = true;
+        rt.end.outputRedirected = true;
+    }
+
+    std::string bytesOf(Text text) const {
+        return std::string(reinterpret_cast<const char*>(textBytes(rt.strings, text)), textLength(rt.strings, text));
+    }
+
+    // The line a run writes for a line that begins with the key.
+    std::string limitLine(const char* key, const ScheduleEntry& entry) {
+        Text line = makeText(rt, reinterpret_cast<const uint8_t*>(key), static_cast<uint16_t>(__builtin_strlen(key)));
+        line = rewriteLine(rt, line, entry.upper, entry.lower);
+        std::string bytes = bytesOf(line);
+        releaseText(rt.strings, line);
+        return bytes;
+    }
+};
+
+}  // namespace
+
+HourAnswer queryHour(Platform& os, ScheduleValue hour) {
+    QueryRun run(os, nullptr);
+    Runtime& rt = run.rt;
+    HourAnswer answer;
+    // Where a run would be when each step fails, so that a report reads as a run's.
+    rt.location = FailureLocation{0x0000, kSiteOpenSchedule};
+    try {
+        openChannel(rt, kScheduleFile, kChannel, ChannelMode::Input);
+        rt.location = FailureLocation{0x0000, kSiteLookup};
+        while (!channelAtEnd(rt, kChannel)) {
+            Text line = readLine(rt, kChannel);
+            ++answer.line;
+            answer.text = run.bytesOf(line);
+            ScheduleEntry entry;
+            try {
+                entry = scheduleLineEntry(rt, line, hour);
+            } catch (const QueryEnd&) {
+                answer.outcome = HourOutcome::Stops;
+                answer.error = rt.end.currentError;
+                return answer;
+            }
+            releaseText(rt.strings, line);
+            if (entry.found) {
+                answer.outcome = HourOutcome::Entry;
+                answer.upperLine = run.limitLine("MAXMAXFRAME=", entry);
+                answer.lowerLine = run.limitLine("MINMAXFRAME=", entry);
+                closeAllChannels(rt);
+                return answer;
+            }
+        }
+        closeAllChannels(rt);
+        answer = HourAnswer{};
+    } catch (const QueryEnd&) {
+        answer.outcome = HourOutcome::Fails;
+        answer.error = rt.end.currentError;
+        answer.report = run.os.console;
+    }
+    return answer;
+}
+
+ScheduleValue hourAt(Platform& os, const ClockReading& at) {
+    QueryRun run(os, &at);
+    return scheduleHour(run.rt);
+}
+
+}  // namespace zentor

@@ -1,0 +1,34 @@
+// What the schedule gives for an hour, found by the core's own lookup rules, line by line, on a
+// run of its own that changes nothing: for --schedule, and for the entry that --check shows.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "app/hourly_schedule.h"
+#include "errors/error_numbers.h"
+#include "platform/platform.h"
+
+namespace zentor {
+
+enum class HourOutcome : uint8_t { Entry, NoEntry, Stops, Fails };
+
+struct HourAnswer {
+    HourOutcome outcome = HourOutcome::NoEntry;
+    uint16_t line = 0;      // Entry, Stops: the line's number in ZENTOR.INI, from 1
+    std::string text;       // Entry, Stops: the line as read, without its line end
+    std::string upperLine;  // Entry: the two lines that a run writes for the limits
+    std::string lowerLine;
+    ErrorNumber error = kNoFailure;  // Stops: what stopped the lookup at that line; Fails: the error
+    std::string report;              // Fails: the report a run gives, as it would print it
+};
+
+// The lookup for the hour in ZENTOR.INI, through the platform, which it only reads. A field that
+// is no number stops it at its line; a file that cannot be opened or read fails it.
+HourAnswer queryHour(Platform& os, ScheduleValue hour);
+
+// The hour that a run at the time of day would look up.
+ScheduleValue hourAt(Platform& os, const ClockReading& at);
+
+}  // namespace zentor

@@ -1,0 +1,183 @@
+// Lines are compared as shown; the longest common run of lines is found by the plain table of
+// common lengths between the first and last differing lines, and a middle too large for it is
+// shown as replaced whole.
+#include "cli/text_diff.h"
+
+#include <stdint.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace zentor {
+namespace {
+
+constexpr size_t kContext = 3;
+constexpr size_t kLargestTable = 4u * 1024 * 1024;  // cells of the middle's table
+
+struct Lines {
+    std::vector<std::string> shown;
+    bool lastEnded = true;  // the last line has its LF
+};
+
+std::string shownLine(const std::string& bytes, size_t from, size_t to) {
+    std::string line;
+    for (size_t i = from; i < to; ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            line += '^';
+            line += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
+
+Lines splitLines(const std::string& bytes) {
+    Lines lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t lf = bytes.find('\n', start);
+        if (lf == std::string::npos) {
+            lines.shown.push_back(shownLine(bytes, start, bytes.size()));
+            lines.lastEnded = false;
+            break;
+        }
+        size_t end = lf > start && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.shown.push_back(shownLine(bytes, start, end));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// The line ends that are not CR LF: an LF alone, and a CR alone, which DOS takes as a line end
+// that a terminal does not.
+struct Ends {
+    size_t lfAlone = 0;
+    size_t crAlone = 0;
+};
+
+Ends endsOf(const std::string& bytes) {
+    Ends ends;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++ends.lfAlone;
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) ++ends.crAlone;
+    }
+    return ends;
+}
+
+enum class Edit : uint8_t { Same, Gone, New };
+
+// The edits that turn a into b, in order.
+std::vector<Edit> edits(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    size_t n = a.size() - head - tail;
+    size_t m = b.size() - head - tail;
+    std::vector<Edit> script(head, Edit::Same);
+    if (n && m && (n + 1) * (m + 1) <= kLargestTable) {
+        // common[i][j]: how many lines a's middle from i and b's from j have in common, in order.
+        std::vector<uint32_t> common((n + 1) * (m + 1), 0);
+        auto at = [&](size_t i, size_t j) -> uint32_t& { return common[i * (m + 1) + j]; };
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;)
+                at(i, j) = a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        size_t i = 0, j = 0;
+        while (i < n && j < m) {
+            if (a[head + i] == b[head + j]) {
+                script.push_back(Edit::Same);
+                ++i, ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                script.push_back(Edit::Gone);
+                ++i;
+            } else {
+                script.push_back(Edit::New);
+                ++j;
+            }
+        }
+        script.insert(script.end(), n - i, Edit::Gone);
+        script.insert(script.end(), m - j, Edit::New);
+    } else {
+        script.insert(script.end(), n, Edit::Gone);
+        script.insert(script.end(), m, Edit::New);
+    }
+    script.insert(script.end(), tail, Edit::Same);
+    return script;
+}
+
+std::string range(size_t start, size_t count) {
+    // A hunk that has no lines of one side names the line before it.
+    if (count == 0) return std::to_string(start) + ",0";
+    if (count == 1) return std::to_string(start + 1);
+    return std::to_string(start + 1) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+std::string unifiedDiff(const std::string& before, const std::string& after, const std::string& beforeName,
+                        const std::string& afterName) {
+    if (before == after) return "";
+    Lines a = splitLines(before);
+    Lines b = splitLines(after);
+    std::string out = "--- " + beforeName + "\n+++ " + afterName + "\n";
+    std::vector<Edit> script = edits(a.shown, b.shown);
+    // The last line is the same only with the same ending, so that a missing LF shows.
+    if (a.lastEnded != b.lastEnded && !script.empty() && script.back() == Edit::Same && !a.shown.empty() &&
+        !b.shown.empty()) {
+        script.back() = Edit::Gone;
+        script.push_back(Edit::New);
+    }
+    bool changed = false;
+    size_t k = 0;
+    while (k < script.size()) {
+        if (script[k] == Edit::Same) {
+            ++k;
+            continue;
+        }
+        changed = true;
+        // A hunk: the changes from k, joined while fewer than twice the context lie between.
+        size_t end = k;
+        for (size_t same = 0, i = k; i < script.size(); ++i) {
+            same = script[i] == Edit::Same ? same + 1 : 0;
+            if (script[i] != Edit::Same) end = i + 1;
+            if (same > 2 * kContext) break;
+        }
+        size_t from = k > kContext ? k - kContext : 0;
+        size_t to = std::min(script.size(), end + kContext);
+        size_t aStart = 0, bStart = 0;
+        for (size_t i = 0; i < from; ++i) {
+            if (script[i] != Edit::New) ++aStart;
+            if (script[i] != Edit::Gone) ++bStart;
+        }
+        size_t aCount = 0, bCount = 0;
+        std::string body;
+        for (size_t i = from, ai = aStart, bi = bStart; i < to; ++i) {
+            if (script[i] == Edit::Same) {
+                body += " " + a.shown[ai] + "\n";
+                ++ai, ++bi, ++aCount, ++bCount;
+            } else if (script[i] == Edit::Gone) {
+                body += "-" + a.shown[ai] + "\n";
+                if (ai + 1 == a.shown.size() && !a.lastEnded) body += "\\ No newline at end of file\n";
+                ++ai, ++aCount;
+            } else {
+                body += "+" + b.shown[bi] + "\n";
+                if (bi + 1 == b.shown.size() && !b.lastEnded) body += "\\ No newline at end of file\n";
+                ++bi, ++bCount;
+            }
+        }
+        out += "@@ -" + range(aStart, aCount) + " +" + range(bStart, bCount) + " @@\n" + body;
+        k = to;
+    }
+    if (!changed) out += "(no line changes as shown)\n";
+    Ends was = endsOf(before);
+    Ends is = endsOf(after);
+    if (was.lfAlone != is.lfAlone || was.crAlone != is.crAlone)
+        out += "Note: the line ends change: " + std::to_string(was.lfAlone) + " LF and " + std::to_string(was.crAlone) +
+               " CR without CR LF before, " + std::to_string(is.lfAlone) + " and " + std::to_string(is.crAlone) +
+               " after.\n";
+    return out;
+}
+
+}  // namespace zentor
