@@ -40,10 +40,11 @@ struct Example {
     Launch at0715() const { return Launch{directory.path, "07:15:00", {}, {}, {}}; }
 };
 
-TEST(LinuxRun, ArgumentsAreIgnored) {
+// An argument that is no option is ignored, as the DOS program ignores its command line.
+TEST(LinuxRun, ArgumentsThatAreNoOptionsAreIgnored) {
     Example example;
     Launch launch = example.at0715();
-    launch.arguments = {"--help", "HALYX.INI"};
+    launch.arguments = {"HALYX.INI", "/?", "+x"};
     Outcome outcome = runZentor(launch);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
