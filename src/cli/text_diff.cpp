@@ -66,6 +66,10 @@ Ends endsOf(const std::string& bytes) {
     return ends;
 }
 
+std::string endsText(const Ends& ends) {
+    return std::to_string(ends.lfAlone) + " LF alone and " + std::to_string(ends.crAlone) + " CR alone";
+}
+
 enum class Edit : uint8_t { Same, Gone, New };
 
 // The edits that turn a into b, in order.
@@ -174,9 +178,7 @@ std::string unifiedDiff(const std::string& before, const std::string& after, con
     Ends was = endsOf(before);
     Ends is = endsOf(after);
     if (was.lfAlone != is.lfAlone || was.crAlone != is.crAlone)
-        out += "Note: the line ends change: " + std::to_string(was.lfAlone) + " LF and " + std::to_string(was.crAlone) +
-               " CR without CR LF before, " + std::to_string(is.lfAlone) + " and " + std::to_string(is.crAlone) +
-               " after.\n";
+        out += "Note: the line ends change: " + endsText(was) + " before, " + endsText(is) + " after.\n";
     return out;
 }
 

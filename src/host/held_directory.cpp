@@ -15,6 +15,19 @@
 namespace zentor {
 namespace {
 
+// The extended attributes the settings keep when they are replaced, as an editor that saves by
+// renaming keeps them: the access ACL, which a fresh file may have been given from the directory's
+// default and so loses when the old file had none, and the security label, which it cannot lose.
+// A file system without them has nothing to keep.
+struct KeptAttribute {
+    const char* name;
+    bool removeWhenAbsent;
+};
+constexpr KeptAttribute kKeptAttributes[] = {
+    {"system.posix_acl_access", true},
+    {"security.selinux", false},
+};
+
 // Every name is opened without following a link and without waiting: a FIFO or a device would
 // otherwise block the run, or be read for ever.
 constexpr int kLookFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -365,12 +378,17 @@ void HeldDirectory::syncFileSystem() const {
 // default ACL, which the directory's owner sets, would open the settings to whoever it names
 // once the mode gives its mask the group's bits.
 int HeldDirectory::give(int fd, const struct stat& what) const {
-    static constexpr char kAccessAcl[] = "system.posix_acl_access";
-    char acl[4096];
-    ssize_t size = fgetxattr(held_.fd, kAccessAcl, acl, sizeof acl);
-    if (size >= 0 ? fsetxattr(fd, kAccessAcl, acl, static_cast<size_t>(size), 0) != 0
-                  : fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
-        return errno;
+    for (const KeptAttribute& kept : kKeptAttributes) {
+        char value[4096];
+        ssize_t size = fgetxattr(held_.fd, kept.name, value, sizeof value);
+        if (size >= 0) {
+            if (fsetxattr(fd, kept.name, value, static_cast<size_t>(size), 0) != 0) return errno;
+        } else if (errno != ENODATA && errno != EOPNOTSUPP) {
+            return errno;
+        } else if (kept.removeWhenAbsent && fremovexattr(fd, kept.name) != 0 && errno != ENODATA && errno != EOPNOTSUPP) {
+            return errno;
+        }
+    }
     if (fchown(fd, what.st_uid, what.st_gid) != 0) {
         int ignored = fchown(fd, static_cast<uid_t>(-1), what.st_gid);
         (void)ignored;

@@ -52,5 +52,28 @@ TEST(Scenarios, EachEndsAsItsFilesSay) {
     }
 }
 
+// --check on each scenario at its clock: a run that fails gives the same report and status, one
+// that succeeds status 0, and neither changes a file or leaves a swap file.
+TEST(Scenarios, CheckEndsAsTheRunAndChangesNothing) {
+    for (const auto& entry : fs::directory_iterator(ZENTOR_SCENARIOS)) {
+        const fs::path& scenario = entry.path();
+        if (fs::exists(scenario / "version")) continue;
+        SCOPED_TRACE(scenario.filename().string());
+        TempDirectory run;
+        if (fs::exists(scenario / "before"))
+            for (const auto& file : fs::directory_iterator(scenario / "before"))
+                fs::copy_file(file.path(), run.path / file.path().filename());
+        std::map<std::string, std::string> before = filesIn(run.path);
+        Launch launch{run.path, trimmed(readFile(scenario / "clock")), environmentOf(scenario), {}};
+        launch.arguments = {"--check"};
+        Outcome outcome = runZentor(launch);
+        int status = std::stoi(readFile(scenario / "status"));
+        EXPECT_EQ(outcome.status, status);
+        if (status != 0) EXPECT_EQ(outcome.out, readFile(scenario / "stdout"));
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(filesIn(run.path), before);
+    }
+}
+
 }  // namespace
 }  // namespace zentor::e2e

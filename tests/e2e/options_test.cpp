@@ -1,0 +1,220 @@
+// The Linux program's options on the built zentor: what each prints, its exit status, and that
+// none of them changes the directory.
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/run_zentor.h"
+#include "support/worked_example.h"
+
+namespace zentor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Example {
+    TempDirectory directory;
+    explicit Example(const std::string& schedule = sim::kExampleSchedule) {
+        writeFile(directory.path / "ZENTOR.INI", schedule);
+        writeFile(directory.path / "HALYX.INI", sim::kExampleSettings);
+    }
+    Outcome run(std::vector<std::string> arguments, const std::string& clock = "07:15:00") const {
+        Launch launch{directory.path, clock, {}, {}, {}};
+        launch.arguments = std::move(arguments);
+        return runZentor(launch);
+    }
+    std::map<std::string, std::string> files() const { return filesIn(directory.path); }
+};
+
+const std::map<std::string, std::string> kExampleFiles = {
+    {"HALYX.INI", sim::kExampleSettings},
+    {"ZENTOR.INI", sim::kExampleSchedule},
+};
+
+constexpr char kCheckAt0715[] =
+    "At 07:15:00, hour 07\n"
+    "Entry: ZENTOR.INI line 2: 0741\n"
+    "Limits: MAXMAXFRAME=4, MINMAXFRAME=1\n"
+    "--- HALYX.INI\n"
+    "+++ HALYX.INI (at 07:15)\n"
+    "@@ -1,5 +1,5 @@\n"
+    "-[Engine]\n"
+    "-maxmaxframe=7\n"
+    "-Note=keep\n"
+    "-MINMAXFRAME=3\n"
+    "+[ENGINE]\n"
+    "+MAXMAXFRAME=4\n"
+    "+NOTE=KEEP\n"
+    "+MINMAXFRAME=1\n"
+    " \n";
+
+TEST(Options, CheckShowsTheEntryAndTheRewriteAndChangesNothing) {
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string clock;
+        std::string out;
+    } rows[] = {
+        {{"--check"}, "07:15:00", kCheckAt0715},
+        {{"-n"}, "07:15:00", kCheckAt0715},
+        {{"--dry-run", "HALYX.INI"}, "07:15:00", kCheckAt0715},
+        {{"--check", "--at", "07:15"}, "12:00:00", kCheckAt0715},
+        {{"--at=07:15:00", "--check"}, "23:30:00", kCheckAt0715},
+        {{"--check"}, "12:00:00", "At 12:00:00, hour 12\nNo entry in ZENTOR.INI for hour 12: HALYX.INI stays as it is\n"},
+        // The clock rounded to the second, as a run rounds it.
+        {{"--check", "--at", "06:59:59"}, "12:00:00",
+         "At 06:59:59, hour 06\nNo entry in ZENTOR.INI for hour 06: HALYX.INI stays as it is\n"},
+        {{"--check"}, "06:59:59.50",
+         std::string(kCheckAt0715).replace(0, 20, "At 06:59:59, hour 07").replace(121, 5, "06:59")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments[0] + " at " + row.clock);
+        Example example;
+        Outcome outcome = example.run(row.arguments, row.clock);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, row.out);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(example.files(), kExampleFiles);
+    }
+}
+
+TEST(Options, CheckShowsLineEndsTheTerminalCannot) {
+    Example example;
+    // An LF alone is part of a line and a CR alone ends one; the rewrite ends each with CR LF.
+    writeFile(example.directory.path / "HALYX.INI", std::string("a\nb\rc\0d\x1a", 8));
+    Outcome outcome = example.run({"--check"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              "At 07:15:00, hour 07\n"
+              "Entry: ZENTOR.INI line 2: 0741\n"
+              "Limits: MAXMAXFRAME=4, MINMAXFRAME=1\n"
+              "--- HALYX.INI\n"
+              "+++ HALYX.INI (at 07:15)\n"
+              "@@ -1,2 +1,3 @@\n"
+              "-a\n"
+              "-b^Mc^@d^Z\n"
+              "\\ No newline at end of file\n"
+              "+A\n"
+              "+B\n"
+              "+CD\n"
+              "Note: the line ends change: 1 LF alone and 1 CR alone before, 1 LF alone and 0 CR alone after.\n");
+}
+
+TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
+    Example example;
+    int held = open(example.directory.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    // Another look at the directory does not keep --check out, but a run would be kept out.
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    EXPECT_EQ(example.run({"--check"}).out, kCheckAt0715);
+    EXPECT_EQ(example.run({}).status, 255);
+    // While a run holds it, --check is refused as another run would be.
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Outcome refused = example.run({"--check"});
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_NE(refused.out.find("Permission denied"), std::string::npos) << refused.out;
+    close(held);
+    EXPECT_EQ(example.files(), kExampleFiles);
+}
+
+TEST(Options, HelpVersionAndAWrongCommandLine) {
+    struct Row {
+        std::vector<std::string> arguments;
+        int status;
+        bool usageOnStdout;
+        std::string err;  // the whole of standard error
+    } rows[] = {
+        {{"--help"}, 0, true, ""},
+        {{"-h"}, 0, true, ""},
+        {{"--bogus"}, 2, false, "zentor: unknown option '--bogus' (zentor --help lists them)\n"},
+        {{"-x", "--check"}, 2, false, "zentor: unknown option '-x' (zentor --help lists them)\n"},
+        {{"--check", "--schedule"}, 2, false,
+         "zentor: give one of --check, --schedule, --help and --version (zentor --help lists the options)\n"},
+        {{"--check", "--at", "24:00"}, 2, false,
+         "zentor: --at takes a time of day as HH:MM or HH:MM:SS (zentor --help lists the options)\n"},
+        {{"--check", "--at"}, 2, false,
+         "zentor: --at needs a time of day, HH:MM or HH:MM:SS (zentor --help lists the options)\n"},
+        {{"--at", "07:15"}, 2, false, "zentor: --at goes with --check (zentor --help lists the options)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments[0]);
+        Example example;
+        Outcome outcome = example.run(row.arguments);
+        EXPECT_EQ(outcome.status, row.status);
+        if (row.usageOnStdout) {
+            EXPECT_EQ(outcome.out.rfind("Usage: zentor ", 0), 0u) << outcome.out;
+            EXPECT_NE(outcome.out.find("--schedule"), std::string::npos);
+        } else {
+            EXPECT_EQ(outcome.out, "");
+        }
+        EXPECT_EQ(outcome.err, row.err);
+        EXPECT_EQ(example.files(), kExampleFiles);
+    }
+    Example example;
+    Outcome version = example.run({"-V"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zentor ", 0), 0u);
+    EXPECT_EQ(example.run({"--version"}).out, version.out);
+}
+
+// A mistyped option must not reach the directory at all: no file opened, no lock taken.
+TEST(Options, AWrongCommandLineOpensNothing) {
+    if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
+    Example example;
+    fs::path trace = example.directory.path.parent_path() / (example.directory.path.filename().string() + ".trace");
+    Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
+    launch.arguments = {"--chek"};
+    launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-e", "trace=%file,flock", "-o", trace.string()};
+    Outcome outcome = runZentor(launch);
+    std::string calls = readFile(trace);
+    fs::remove(trace);
+    EXPECT_EQ(outcome.status, 2);
+    for (const char* touched : {"flock(", "HALYX", "ZENTOR.", "\".\""}) EXPECT_EQ(calls.find(touched), std::string::npos) << touched;
+    EXPECT_NE(calls.find("execve("), std::string::npos) << "the trace saw nothing";
+}
+
+TEST(Options, ScheduleShowsWhatEachHourUses) {
+    // Comments, a heading (an entry for hour 0), a second entry for 07 that never wins, and a
+    // field that stops every hour whose entry lies below it.
+    Example example(
+        "# limits by the hour\r\n"
+        "Heading\r\n"
+        "0741 morning\r\n"
+        "0799 never used\r\n"
+        "# late\r\n"
+        "2373\r\n"
+        "D%41 no number\r\n"
+        "1255 noon\r\n");
+    Outcome outcome = example.run({"--schedule"});
+    EXPECT_EQ(outcome.status, 0);
+    std::string expected =
+        "00  line 2: Heading  (MAXMAXFRAME=0, MINMAXFRAME=0)\n";
+    for (int hour = 1; hour < 24; ++hour) {
+        char head[5];
+        snprintf(head, sizeof head, "%02d  ", hour);
+        if (hour == 7)
+            expected += std::string(head) + "line 3: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)\n";
+        else if (hour == 23)
+            expected += std::string(head) + "line 6: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)\n";
+        else
+            expected += std::string(head) + "line 7: D%41 no number  stops the run: Type mismatch\n";
+    }
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
+    EXPECT_EQ(example.files().size(), 2u);
+}
+
+TEST(Options, ScheduleOfAFileThatCannotBeReadGivesTheRunsReport) {
+    Example example;
+    fs::remove(example.directory.path / "ZENTOR.INI");
+    Outcome outcome = example.run({"--schedule"});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, "\r\nFile not found in module ZENTOR   at address 0000:0020\r\n");
+    EXPECT_EQ(example.files(), (std::map<std::string, std::string>{{"HALYX.INI", sim::kExampleSettings}}));
+}
+
+}  // namespace
+}  // namespace zentor::e2e
