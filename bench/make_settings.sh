@@ -3,8 +3,8 @@
 # bytes: sections of twenty lines, key=value settings with a comment now and then, and the two
 # settings zentor rewrites in the first section. The same size always gives the same file.
 set -eu
-size=$1
-file=$2
+size="$1"
+file="$2"
 awk -v size="$size" 'BEGIN {
     srand(11)
     split("timeout retries buffer window speed port address callsign path beacon digipeat frack persist slottime txdelay maxframe paclen monitor level mode", words, " ")

@@ -9,18 +9,20 @@
 #
 # Usage: critical_errors.sh ZENTOR.COM WORKDIR LIBFAKETIME [ZENTOR.MAP]
 set -eu
-com=$1
-work=$2
-libfaketime=$3
-map=${4:-$(dirname "$com")/ZENTOR.MAP}
-here=$(cd "$(dirname "$0")" && pwd)
+com="$1"
+work="$2"
+libfaketime="$3"
+map="${4:-$(dirname "$com")/ZENTOR.MAP}"
+here="$(cd "$(dirname "$0")" && pwd)"
 source="$here/../../src/app"
 
 rm -rf "$work"
 mkdir -p "$work"
 . "$here/dosbox.sh"
 assembleTool raise24
-eaxChanged=""
+# Where the handler changed EAX beyond AL, as " ROW RAISE:SENT>BACK" for each, shown at the end.
+eaxChanged="$work/eax-changed"
+: >"$eaxChanged"
 
 # Where a failure of the swap file's open is reported, and where the program's handler is.
 returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
@@ -49,9 +51,11 @@ field() { tr -d '\r' <"$1" | awk -v name="$2" -v line="$3" '$1 == line {
 # arguments (AH bits, code, extended error, times), the answers expected, the exit status, and
 # the report ("" for none).
 row() {
-    id=$1 name=$2 version=$3 ah=$4 code=$5 extended=$6 times=$7 answers=$8 expectStatus=$9
+    local id="$1" name="$2" version="$3" ah="$4" code="$5" extended="$6" times="$7" answers="$8" expectStatus="$9"
+    local report drive record opened callerSegment got raised asked k answer bit register sent back
+    local sentEax backEax st out want left before after
     shift 9
-    report=$1
+    report="$1"
     drive="$work/$id"
     mkdir -p "$drive/R" "$drive/1"
     cp "$com" "$drive/ZENTOR.COM"
@@ -93,19 +97,20 @@ row() {
     [ "$(field "$record" N raised)" = "$(printf '%02X' "$raised")" ] ||
         fail "$name: INT 24h raised $(field "$record" N raised) times, not $raised"
     asked=$raised
-    case $version in 2*) asked=0 ;; esac
+    case "$version" in 2*) asked=0 ;; esac
     [ "$(field "$record" ASKED59 raised)" = "$(printf '%02X' "$asked")" ] ||
         fail "$name: function 59h asked $(field "$record" ASKED59 raised) times in the handler, not $asked"
 
     # Every answer one that DOS allows (from 3.1 on, AH says which), and every register as it
     # came, but AL, which holds the answer.
     k=0
+    # The answers are two hex digits each, split into words on purpose.
     for answer in $answers; do
         k=$((k + 1))
-        case $version in
+        case "$version" in
         2* | "3 0") ;;
         *)
-            case $answer in
+            case "$answer" in
             00) bit=32 ;; 01) bit=16 ;; 03) bit=8 ;; *) bit=0 ;;
             esac
             [ $((0x$ah & bit)) = "$bit" ] || fail "$name: raise $k: answer $answer, which AH $ah does not allow"
@@ -123,7 +128,7 @@ row() {
         [ "$(echo "$backEax" | cut -c 7-8)" = "$answer" ] || fail "$name: raise $k: AL came back as $backEax"
         # DOS reads AL alone and needs no more of EAX kept, so a change there is only shown.
         [ "$(echo "$backEax" | cut -c 1-6)" = "$(echo "$sentEax" | cut -c 1-6)" ] ||
-            eaxChanged="$eaxChanged $id$k:$sentEax>$backEax"
+            printf ' %s' "$id$k:$sentEax>$backEax" >>"$eaxChanged"
     done
 
     # What the program did with the answer.
@@ -172,6 +177,6 @@ row j "DOS 3.0, fail, retry and ignore in AH" "3 0" 38 02 15 1 "00" 255 "Disk no
 row k "DOS 3.0, sharing violation" "3 0" 38 0D 20 1 "00" 255 "Permission denied"
 row l "DOS 2.10, nothing in AH" "2 10" 00 02 0 1 "00" 255 "Disk not ready"
 
-[ -z "$eaxChanged" ] || echo "note: EAX beyond AL came back changed (row and raise: sent>back):$eaxChanged"
+[ ! -s "$eaxChanged" ] || echo "note: EAX beyond AL came back changed (row and raise: sent>back):$(cat "$eaxChanged")"
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "the INT 24h handler answered as DOS allows and kept every register in every row"

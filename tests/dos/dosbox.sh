@@ -1,6 +1,7 @@
-# What the DOSBox tests share, for sourcing after setting $work (the test's directory) and $here
-# (this folder): DOSBox started headless with its files inside $work, the test's own DOS tools
-# assembled, batch lines that record a program's exit status, and (from ../lib.sh) the failures.
+# What the DOSBox tests share, for sourcing after setting $work (the test's directory), $here
+# (this folder) and $libfaketime (the library that sets DOSBox's clock): DOSBox started headless
+# with its files inside $work, the test's own DOS tools assembled, batch lines that record a
+# program's exit status, and (from ../lib.sh) the failures.
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # DOSBox writes its default configuration under $HOME: here, inside the work directory.

@@ -9,10 +9,10 @@
 #
 # Usage: memory_holes.sh ZENTOR.COM WORKDIR LIBFAKETIME
 set -eu
-com=$1
-work=$2
-libfaketime=$3
-here=$(cd "$(dirname "$0")" && pwd)
+com="$1"
+work="$2"
+libfaketime="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -24,7 +24,7 @@ assembleTool mcbwalk
 cases="$work/cases"
 mkdir -p "$cases/1" "$cases/2" "$cases/3"
 caseName() {
-    case $1 in
+    case "$1" in
     1) echo "example settings" ;;
     2) echo "line of 10000 bytes" ;;
     3) echo "line of 20222 bytes" ;;
@@ -40,17 +40,16 @@ longLine() {  # case number, length
 longLine 2 10000
 longLine 3 20222
 
-# Checks case $2 of drive $1 and prints what it gave; the result, "0", "memory" or "string",
-# goes to $drive/R/$2.RESULT.
+# Checks case $2 of drive $1, named with $3, and prints what it gave; the result, "0", "memory"
+# or "string", goes to $1/R/$2.RESULT.
 checkRun() {
-    drive=$1 n=$2 label=$3
+    local drive="$1" n="$2" label="$3" name st out left result=bad report masked size
     name="$label, $(caseName "$n")"
-    st=$(status "$drive" "$n")
+    st="$(status "$drive" "$n")"
     out="$drive/R/$n.OUT"
-    left=$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
-    result=bad
+    left="$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')"
     cmp -s "$drive/$n/ZENTOR.INI" "$cases/$n/ZENTOR.INI" || fail "$name: ZENTOR.INI changed"
-    case $st in
+    case "$st" in
     0)
         result=0
         echo "$name: status 0, rewritten"
@@ -59,22 +58,22 @@ checkRun() {
         cmp -s "$drive/$n/HALYX.INI" "$cases/$n/rewritten" || fail "$name: HALYX.INI is not the rewrite"
         ;;
     255)
-        report=$(tr -d '\r\n' <"$out" 2>/dev/null || true)
+        report="$(tr -d '\r\n' <"$out" 2>/dev/null || true)"
         echo "$name: status 255, $report"
-        masked=$(sed -E 's/at address [0-9A-F]{4}:[0-9A-F]{4}/at address ????:????/' "$out" | od -c)
+        masked="$(sed -E 's/at address [0-9A-F]{4}:[0-9A-F]{4}/at address ????:????/' "$out" | od -c)"
         if [ "$(od -c <"$out")" = "$(printf '\r\nOut of memory\r\n' | od -c)" ]; then
             result=memory
             [ "$left" = "HALYX.INI ZENTOR.INI " ] || fail "$name: files left are '$left'"
         elif [ "$masked" = "$(printf '\r\nOut of string space in module ZENTOR   at address ????:????\r\n' | od -c)" ]; then
             result=string
             grep -q 'at address 0000:' "$out" && fail "$name: not a real failure location"
-            case $left in
+            case "$left" in
             "HALYX.INI ZENTOR.INI " | "HALYX.INI ZENTOR.INI ZENTOR.SWP ") ;;
             *) fail "$name: files left are '$left'" ;;
             esac
             # What the swap file holds, if anything, is the beginning of the rewrite.
             if [ -f "$drive/$n/ZENTOR.SWP" ]; then
-                size=$(wc -c <"$drive/$n/ZENTOR.SWP")
+                size="$(wc -c <"$drive/$n/ZENTOR.SWP")"
                 head -c "$size" "$cases/$n/rewritten" | cmp -s - "$drive/$n/ZENTOR.SWP" ||
                     fail "$name: ZENTOR.SWP is not part of the rewrite"
             fi
@@ -93,9 +92,10 @@ checkRun() {
 # and its own shrunken block: those two and the one free block after them are the hole. DOS
 # gives ZENTOR.COM an environment copy of the same size, so it is loaded at the same segment,
 # and what DOS itself writes at the top of that segment when it starts a .COM program is the
-# same for both: the sums of the memory beyond can be compared.
+# same for both: the sums of the memory beyond can be compared. $1 is the drive, $2 the hole's
+# size in KiB.
 showHole() {
-    drive=$1 kib=$2
+    local drive="$1" kib="$2" line
     [ -s "$drive/BEFORE.TXT" ] || { fail "hole of $kib KiB: no chain to show it in"; return; }
     awk -v want=$((kib * 64)) -v kib="$kib" '
         function hex(s,  v, i) {
@@ -116,14 +116,19 @@ showHole() {
                 kib, hole, seg[env], owner[self], (hole - size[env] - 1) * 16, size[env] * 16
             if (hole != want) print "FAIL hole of " kib " KiB: " hole " paragraphs, not " want
         }' "$drive/BEFORE.TXT" >"$drive/hole.txt"
-    cat "$drive/hole.txt"
+    # What awk found wrong is a failure of the test's own, with the line awk gave it.
+    while IFS= read -r line; do
+        case "$line" in
+        "FAIL "*) fail "${line#FAIL }" ;;
+        *) printf '%s\n' "$line" ;;
+        esac
+    done <"$drive/hole.txt"
     sed 's/^/    /' "$drive/BEFORE.TXT" | tr -d '\r'
-    if grep -q '^FAIL' "$drive/hole.txt"; then failures=$((failures + 1)); fi
 }
 
 # One DOSBox start: the hole of $1 KiB ("plenty": none), the chain, the three runs, the chain.
 runHole() {
-    kib=$1
+    local kib="$1" label drive n chain st results
     label="hole of $kib KiB"
     [ "$kib" = plenty ] && label="plenty of memory"
     drive="$work/$kib"
@@ -152,7 +157,7 @@ runHole() {
     fi
     for n in 1 2 3; do checkRun "$drive" "$n" "$label"; done
     for chain in BEFORE AFTER; do
-        st=$(status "$drive" "$(echo $chain | cut -c1)")
+        st="$(status "$drive" "$(echo "$chain" | cut -c1)")"
         [ "$st" = 0 ] || fail "$label: MCBWALK.COM for $chain.TXT status $st"
         [ -s "$drive/$chain.TXT" ] || fail "$label: no $chain.TXT"
         if grep -q BROKEN "$drive/$chain.TXT" 2>/dev/null; then fail "$label: $chain.TXT shows a broken chain"; fi
@@ -164,8 +169,8 @@ runHole() {
 
     # The same memory for all three: too little for the program is too little for each; a line
     # that does not fit means a longer one does not either; and plenty is enough for all.
-    results=$(cat "$drive/R/1.RESULT" "$drive/R/2.RESULT" "$drive/R/3.RESULT" | tr '\n' ' ')
-    case $results in
+    results="$(cat "$drive/R/1.RESULT" "$drive/R/2.RESULT" "$drive/R/3.RESULT" | tr '\n' ' ')"
+    case "$results" in
     "0 0 0 " | "0 0 string " | "0 string string " | "string string string " | "memory memory memory ") ;;
     *) fail "$label: results '$results' do not agree with each other" ;;
     esac

@@ -12,10 +12,10 @@
 # the first of the source), the steps are printed as ---- and a warning says why; any other
 # surprise ends the script with status 1 and a message.
 set -eu
-map=$1
-com=$2
-source=$3
-header=$4
+map="$1"
+com="$2"
+source="$3"
+header="$4"
 
 die() {
     echo "return_points: $*" >&2
@@ -94,14 +94,16 @@ calls=$(objdump -D -b binary -m i8086 --adjust-vma=0x100 --start-address="$start
 # The steps of the at() calls in the order of the source, as hex values from the enum.
 steps=$(sed -n '/^void runSequence(/,/^}/p' "$source" | grep -o 'at([^,]*, *kSite[A-Za-z0-9_]*' | sed 's/.*\(kSite[A-Za-z0-9_]*\)$/\1/')
 [ -n "$steps" ] || die "no at() call found in runSequence in $source"
+# The values are joined by single spaces, so that cut finds the nth as field n.
 values=""
+# A step is one identifier, so the list is split into them on purpose.
 for step in $steps; do
     value=$(sed -n "s/^ *$step *= *0x\([0-9A-Fa-f]*\) *,.*/\1/p" "$header" | head -1)
     [ -n "$value" ] || die "$step has no value in $header"
-    values="$values $(printf '%04X' $((0x$value)))"
+    values="${values:+$values }$(printf '%04X' $((0x$value)))"
 done
 
-count=$(echo $values | wc -w)
+count=$(echo "$values" | wc -w)
 numbers=$(printf '%s\n' "$calls" | awk '{ print $2 }' | sort -n | tr '\n' ' ')
 first=$(printf '%s\n' "$calls" | awk 'NR == 1 { print $2 }')
 trusted=yes
@@ -115,7 +117,7 @@ fi
 
 printf '%s\n' "$calls" | while read -r point number; do
     if [ "$trusted" = yes ]; then
-        step=$(echo $values | cut -d ' ' -f "$number")
+        step=$(echo "$values" | cut -d ' ' -f "$number")
     else
         step=----
     fi

@@ -12,13 +12,13 @@
 # the faketime wrapper's shared semaphore can be left behind by a killed run and refuse the next). DOSBox takes about half
 # a second to start, so clock times within a few seconds of an hour are left to Linux.
 set -eu
-com=$1
-scenarios=$2
-work=$3
-stringSpace=$4
-libfaketime=$5
-map=${6:-$(dirname "$com")/ZENTOR.MAP}
-here=$(cd "$(dirname "$0")" && pwd)
+com="$1"
+scenarios="$2"
+work="$3"
+stringSpace="$4"
+libfaketime="$5"
+map="${6:-$(dirname "$com")/ZENTOR.MAP}"
+here="$(cd "$(dirname "$0")" && pwd)"
 source="$here/../../src/app"
 
 rm -rf "$work"
@@ -31,18 +31,26 @@ returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.c
     echo "FAIL the return points of runSequence cannot be found in $map and $com"
     exit 1
 }
-echo "return points in runSequence (step offset):" $(printf '%s\n' "$returnPoints" | tr ' ' '@')
+echo "return points in runSequence (step offset): $(printf '%s\n' "$returnPoints" | tr ' ' '@' | paste -s -d ' ' -)"
 
-# The batch lines that run one case in directory $1 (case number $2), with its version and
-# environment, and record its output and exit status in \R.
+# The batch lines that run one case in directory $1 (case number $2), with DOS version $3 (empty
+# for DOSBox's own) and the environment variables of the lines of $4, and record its output and
+# exit status in \R.
 batchFor() {
-    dir=$1
-    n=$2
+    local dir="$1" n="$2" version="$3" environment="$4" variable
     crlf "CD \\$dir"
     [ -n "$version" ] && crlf "VER SET $version"
-    for variable in $environment; do crlf "SET $variable"; done
+    while IFS= read -r variable; do
+        [ -z "$variable" ] || crlf "SET $variable"
+    done <<VARIABLES
+$environment
+VARIABLES
     statusOf "\\ZENTOR.COM > \\R\\$n.OUT" "$n"
-    for variable in $environment; do crlf "SET ${variable%%=*}="; done
+    while IFS= read -r variable; do
+        [ -z "$variable" ] || crlf "SET ${variable%%=*}="
+    done <<VARIABLES
+$environment
+VARIABLES
     [ -n "$version" ] && crlf "VER SET 5 0"
     crlf "CD \\"
 }
@@ -50,37 +58,41 @@ batchFor() {
 # Location-free form of a report, for comparing with the fixed locations the Linux build gives.
 masked() { sed -E 's/at address [0-9A-F]{4}:[0-9A-F]{4}/at address ????:????/g' "$1"; }
 
-# Checks case $2 (case number $3) of drive $1 against the scenario directory $4.
+# Checks case $2 (case number $3) of drive $1 against the scenario directory $4; its failure
+# location is added to file $5.
 check() {
-    drive=$1 name=$2 n=$3 expected=$4
-    status=$(tr -d '\r\n ' <"$drive/R/$n.ST" 2>/dev/null || echo missing)
+    local drive="$1" name="$2" n="$3" expected="$4" locations="$5" status actual wanted file
+    status="$(tr -d '\r\n ' <"$drive/R/$n.ST" 2>/dev/null || echo missing)"
     [ "$status" = "$(cat "$expected/status")" ] || fail "$name: status $status, not $(cat "$expected/status")"
     if [ "$(masked "$drive/R/$n.OUT" | od -c)" != "$(masked "$expected/stdout" | od -c)" ]; then
         fail "$name: standard output differs"
         od -c "$drive/R/$n.OUT" | head -8
     fi
     if grep -q 'at address 0000:00' "$drive/R/$n.OUT"; then fail "$name: not a real failure location"; fi
-    checkLocation "$drive/R/$n.OUT" "$name" "$expected/stdout"
-    actual=$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
-    wanted=$( (cd "$expected/after" 2>/dev/null && ls) | sort | tr '\n' ' ')
+    checkLocation "$drive/R/$n.OUT" "$name" "$expected/stdout" "$locations"
+    actual="$(cd "$drive/$n" && ls | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')"
+    wanted="$( (cd "$expected/after" 2>/dev/null && ls) | sort | tr '\n' ' ')"
     [ "$actual" = "$wanted" ] || fail "$name: files left are '$actual', not '$wanted'"
-    for file in $wanted; do
-        cmp -s "$drive/$n/$file" "$expected/after/$file" || fail "$name: $file differs"
-    done
+    while IFS= read -r file; do
+        [ -z "$file" ] || cmp -s "$drive/$n/$file" "$expected/after/$file" || fail "$name: $file differs"
+    done <<FILES
+$( (cd "$expected/after" 2>/dev/null && ls) | sort)
+FILES
 }
 
 # The location in report $1 of case $2, held against the step of the Linux build's report $3;
-# each is added to $locations as "segment offset step case" for the checks across the group.
+# each is added to file $4 as a line "segment offset step case" for the checks across the group.
 checkLocation() {
-    step=$(grep -o 'at address 0000:[0-9A-F]\{4\}' "$3" | head -1 | cut -d : -f 2) || true
+    local step location segment offset allowed
+    step="$(grep -o 'at address 0000:[0-9A-F]\{4\}' "$3" | head -1 | cut -d : -f 2)" || true
     [ -n "$step" ] || return 0
-    location=$(tr -d '\r' <"$1" | grep -o 'at address [0-9A-F]\{4\}:[0-9A-F]\{4\}' | head -1 | cut -d ' ' -f 3) || true
+    location="$(tr -d '\r' <"$1" | grep -o 'at address [0-9A-F]\{4\}:[0-9A-F]\{4\}' | head -1 | cut -d ' ' -f 3)" || true
     if [ -z "$location" ]; then
         fail "$2: no failure location, where the call for step $step failed"
         return 0
     fi
-    segment=${location%:*} offset=${location#*:}
-    allowed=$(printf '%s\n' "$returnPoints" | awk -v step="$step" '$1 == step || $1 == "----" { printf " %s", $2 }')
+    segment="${location%:*}" offset="${location#*:}"
+    allowed="$(printf '%s\n' "$returnPoints" | awk -v step="$step" '$1 == step || $1 == "----" { printf " %s", $2 }')"
     if [ -z "$allowed" ]; then
         fail "$2: runSequence has no call for step $step"
         return 0
@@ -89,27 +101,28 @@ checkLocation() {
     *" $offset "*) ;;
     *) fail "$2: failure at offset $offset, not the return point of the call for step $step (${allowed# })" ;;
     esac
-    locations="$locations$segment $offset $step $2
-"
+    echo "$segment $offset $step $2" >>"$4"
 }
 
-# Across the cases of one DOSBox start: one load segment, not 0000, and a different offset for
-# every different step.
+# Across the cases of the DOSBox start at clock $1, whose locations file $2 holds: one load
+# segment, not 0000, and a different offset for every different step.
 checkLocations() {
-    [ -n "$locations" ] || return 0
-    segments=$(printf '%s' "$locations" | awk '{ print $1 }' | sort -u)
-    [ "$(echo $segments | wc -w)" = 1 ] || fail "DOSBox at $1: failures in different segments ($(echo $segments))"
+    local segments clashes
+    [ -s "$2" ] || return 0
+    segments="$(awk '{ print $1 }' "$2" | sort -u)"
+    [ "$(echo "$segments" | wc -w)" = 1 ] ||
+        fail "DOSBox at $1: failures in different segments ($(echo "$segments" | paste -s -d ' ' -))"
     [ "$segments" != 0000 ] || fail "DOSBox at $1: failures in segment 0000, not where DOS loaded the program"
-    clashes=$(printf '%s' "$locations" | awk '
+    clashes="$(awk '
         { if (($2 in step) && step[$2] != $3) print $4 " (step " $3 ") and " name[$2] " (step " step[$2] ") both at offset " $2
-          step[$2] = $3; name[$2] = $4 }' | paste -s -d ';' -)
+          step[$2] = $3; name[$2] = $4 }' "$2" | paste -s -d ';' -)"
     [ -z "$clashes" ] || fail "DOSBox at $1: different steps at one offset: $clashes"
-    echo "DOSBox at $1: failure locations" $(printf '%s' "$locations" | awk '{ printf " %s %s:%s", $4, $1, $2 }')
+    echo "DOSBox at $1: failure locations$(awk '{ printf " %s %s:%s", $4, $1, $2 }' "$2")"
 }
 
-# The cases of one clock time: the scenario directories given, in DOSBox drive $work/$clock.
+# The cases of clock time $1: the scenario directories after it, in DOSBox drive $work/$clock.
 runGroup() {
-    clock=$1
+    local clock="$1" drive n scenario
     shift
     drive="$work/$(echo "$clock" | tr -d ':.')"
     mkdir -p "$drive/R"
@@ -121,27 +134,26 @@ runGroup() {
             n=$((n + 1))
             mkdir -p "$drive/$n"
             [ -d "$scenario/before" ] && cp "$scenario/before/"* "$drive/$n/" 2>/dev/null || true
-            version=$(cat "$scenario/version" 2>/dev/null || true)
-            environment=$(cat "$scenario/environment" 2>/dev/null | tr ' ' '\001' || true)
-            batchFor "$n" "$n" | tr '\001' ' '
+            batchFor "$n" "$n" "$(cat "$scenario/version" 2>/dev/null || true)" \
+                "$(cat "$scenario/environment" 2>/dev/null || true)"
         done
         crlf "EXIT"
     } >"$drive/RUN.BAT"
     runDosbox "$drive" "$clock" 120 "DOSBox at $clock"
     n=10
-    locations=""
+    : >"$drive/locations"
     for scenario in "$@"; do
         n=$((n + 1))
-        check "$drive" "$(basename "$scenario")" "$n" "$scenario"
+        check "$drive" "$(basename "$scenario")" "$n" "$scenario" "$drive/locations"
     done
-    checkLocations "$clock"
+    checkLocations "$clock" "$drive/locations"
 }
 
 # The DOS build's own limit: a line and its upper-cased copy, each with a two-byte header, must
 # fit in its string space together; the next longer line is out of string space.
 generated="$work/generated"
 longLine() {  # name, length, status, report
-    dir="$generated/$1"
+    local dir="$generated/$1"
     mkdir -p "$dir/before" "$dir/after"
     echo 07:15:00 >"$dir/clock"
     echo "$3" >"$dir/status"
@@ -175,19 +187,24 @@ pad=$(head -c 240 /dev/zero | tr '\0' x)
 printf '%s\n' "PAD1=$pad" "PAD2=$pad" "PAD3=$pad" "PAD4=$pad" "PAD5=$pad" NO87=late >"$dir/environment"
 printf 'late\r\n' >"$dir/stdout"
 
-# Group the scenarios by clock time.
+# Group the scenarios by clock time: the directories one a line, in the order ls gives them.
 all="$(ls -d "$scenarios"/*/ "$generated"/*/)"
-clocks=$(for s in $all; do cat "$s/clock"; echo; done | sort -u)
+clocks="$(printf '%s\n' "$all" | while IFS= read -r s; do cat "$s/clock"; echo; done | sort -u)"
+# A clock time is a single word, so the list is split into them on purpose: a loop reading lines
+# would give DOSBox the list as its standard input.
 for clock in $clocks; do
     case "$clock" in
     *.* | ??:59:5?) echo "skipped on DOS, too near the next hour: $clock"; continue ;;
     esac
-    group=""
-    for s in $all; do
-        [ "$(cat "$s/clock")" = "$clock" ] && group="$group ${s%/}"
-    done
-    runGroup "$clock" $group
-    echo "DOSBox at $clock: $(echo $group | wc -w) scenarios"
+    # The group's directories are kept as the positional parameters, so that no path is split.
+    set --
+    while IFS= read -r s; do
+        [ "$(cat "$s/clock")" = "$clock" ] && set -- "$@" "${s%/}"
+    done <<ALL
+$all
+ALL
+    runGroup "$clock" "$@"
+    echo "DOSBox at $clock: $# scenarios"
 done
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }

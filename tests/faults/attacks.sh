@@ -8,16 +8,16 @@
 # is not answered with a sync() of every file system. One line per case: "ok NAME" or
 # "FAIL NAME: why".
 set -u
-zentor=$1
-work=$2
+zentor="$1"
+work="$2"
 . "$(dirname "$0")/example_files.sh"
 
 if [ "$(id -u)" != 0 ]; then
     echo "attacks.sh needs root, to run zentor as root and to act as another user: skipped"
     exit 0
 fi
-case $zentor in /*) ;; *) zentor=$(pwd)/$zentor ;; esac
-case $work in /*) ;; *) work=$(pwd)/$work ;; esac
+case "$zentor" in /*) ;; *) zentor="$(pwd)/$zentor" ;; esac
+case "$work" in /*) ;; *) work="$(pwd)/$work" ;; esac
 umask 022
 
 # A uid and gid that nobody has: no passwd or group entry and no process.
@@ -27,17 +27,27 @@ while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null || [ -n 
 done
 asUser() { setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"; }
 
-# Background processes still running, ended by their ids when the script exits, and waited for
-# (a run held by strace ends only once its delay is over).
-pids=""
-forget() {
-    left=""
-    for p in $pids; do [ "$p" = "$1" ] || left="$left $p"; done
-    pids=$left
+# Background processes still running have their ids in $work/running, one a line, so that they
+# are ended by their ids when the script exits, and waited for (a run held by strace ends only
+# once its delay is over). The work directory is made anew before the traps are set, so that no
+# earlier run's list is read.
+rm -rf "$work"
+mkdir -p "$work"
+started() { echo "$1" >>"$work/running"; }
+# Waits for background process $1 and takes it off the list; its status is finish's.
+finish() {
+    local status=0
+    wait "$1" || status=$?
+    grep -v -x -F -e "$1" "$work/running" >"$work/running.left"
+    mv "$work/running.left" "$work/running"
+    return "$status"
 }
 cleanup() {
-    for p in $pids; do kill "$p" 2>/dev/null; done
-    for p in $pids; do wait "$p" 2>/dev/null; done
+    local p
+    if [ -f "$work/running" ]; then
+        while read -r p; do kill "$p" 2>/dev/null; done <"$work/running"
+        while read -r p; do wait "$p" 2>/dev/null; done <"$work/running"
+    fi
     # No set-id file is left behind, wherever a run may have made one.
     find "$work" -type f -perm /6000 -exec rm -f {} + 2>/dev/null
     if [ -n "${moved:-}" ]; then rm -rf "$moved"; fi
@@ -47,27 +57,25 @@ trap 'exit 130' INT TERM HUP
 
 # The user must reach the run directory and the program: where the build lies below a directory
 # it cannot search (root's home, say), both go to a temporary directory, removed at the end.
-rm -rf "$work"
-mkdir -p "$work"
 chmod 0755 "$work"
 if ! asUser test -x "$work" || ! asUser test -x "$zentor"; then
-    moved=$(mktemp -d /tmp/zentor-attacks.XXXXXX)
+    moved="$(mktemp -d /tmp/zentor-attacks.XXXXXX)"
     chmod 0755 "$moved"
     cp "$zentor" "$moved/zentor"
-    zentor=$moved/zentor
-    work=$moved/work
+    zentor="$moved/zentor"
+    work="$moved/work"
     mkdir "$work"
 fi
 mkdir -p "$work/outside" "$work/example"
 chmod 0755 "$work" "$work/outside"
-dir=$work/run
-out=$work/out
-err=$work/err
-trace=$work/trace
-outside=$work/outside
+dir="$work/run"
+out="$work/out"
+err="$work/err"
+trace="$work/trace"
+outside="$work/outside"
 exampleFiles "$work/example"
-original=$work/example/HALYX.INI
-expected=$work/expected
+original="$work/example/HALYX.INI"
+expected="$work/expected"
 rewrittenSettings "$expected"
 # How long strace holds a run at a call while the other side acts.
 delay=3000000
@@ -77,18 +85,28 @@ if ! asUser test -x "$work" || ! asUser test -x "$zentor"; then
     exit 1
 fi
 
-failed=0
-why=""
-problem() { why="${why:+$why; }$*"; }
+# The problems of the case under way, joined by "; ", are kept in a file: the checks add to it,
+# from a command substitution too, and the case's verdict reads it and starts the next afresh.
+problems="$work/problems"
+problem() {
+    local separator=""
+    [ ! -s "$problems" ] || separator="; "
+    printf '%s%s' "$separator" "$*" >>"$problems"
+}
+noProblem() { [ ! -s "$problems" ]; }
+# Prints "ok NAME" or "FAIL NAME: why" for case $1; false when it failed.
 verdict() {
+    local why=""
+    [ ! -s "$problems" ] || why="$(cat "$problems")"
+    rm -f "$problems"
     if [ -z "$why" ]; then
         echo "ok $1"
     else
         echo "FAIL $1: $why"
-        failed=$((failed + 1))
+        return 1
     fi
-    why=""
 }
+failed=0
 
 # A new run directory owned by the user, mode 0755, with the example files in it as root's.
 fresh() {
@@ -106,16 +124,16 @@ userLink() { (cd "$dir" && asUser sh -c 'rm -f "$2" && ln -s "$1" "$2"' sh "$@")
 userFifo() { (cd "$dir" && asUser sh -c 'rm -f "$1" && mkfifo "$1"' sh "$@"); }
 
 # Runs zentor in the run directory as $1 (root or user) for at most $2 seconds, under strace with
-# the arguments that follow if there are any; sets $status (128 + the signal for a killed run).
+# the arguments that follow if there are any; its status is the run's (128 + the signal for a
+# killed run).
 runZentor() {
-    who=$1 limit=$2
+    local who="$1" limit="$2"
     shift 2
     [ $# -eq 0 ] || set -- strace -f -qq "$@"
     set -- timeout -k 5 "$limit" "$@" "$zentor"
     [ "$who" = root ] || set -- setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
-    status=0
     (cd "$dir" && exec perl -e 'system(@ARGV); exit($? & 127 ? 128 + ($? & 127) : $? >> 8)' "$@") \
-        </dev/null >"$out" 2>"$err" || status=$?
+        </dev/null >"$out" 2>"$err"
 }
 
 shown() { if [ -s "$1" ]; then tr -d '\r' <"$1" | tr '\n' ' ' | head -c 160; else echo nothing; fi; }
@@ -130,32 +148,37 @@ whatIs() {
     fi
 }
 
+# The words of stat's format $1 for file $2, or a "-" for each when there is no such file.
+fields() { stat -c "$1" "$2" 2>/dev/null || echo "$1" | sed 's/%[a-z]/-/g'; }
+
 noStderr() { [ ! -s "$err" ] || problem "standard error: $(shown "$err")"; }
 
-# The run ended 255 and reported exactly error $1 at location $2.
+# The run that ended with status $1 reported exactly error $2 at location $3.
 expectFailure() {
-    printf '\r\n%s in module ZENTOR   at address 0000:%s\r\n' "$1" "$2" >"$work/report"
-    [ "$status" = 255 ] || problem "status $status, not 255"
-    cmp -s "$out" "$work/report" || problem "reported $(shown "$out"), not $1 at 0000:$2"
+    printf '\r\n%s in module ZENTOR   at address 0000:%s\r\n' "$2" "$3" >"$work/report"
+    [ "$1" = 255 ] || problem "status $1, not 255"
+    cmp -s "$out" "$work/report" || problem "reported $(shown "$out"), not $2 at 0000:$3"
     noStderr
 }
 
-# The run ended 255 with nothing but complete reports.
+# The run that ended with status $1 ended 255 with nothing but complete reports.
 expectSomeReport() {
-    [ "$status" = 255 ] || problem "status $status, not 255"
+    [ "$1" = 255 ] || problem "status $1, not 255"
     [ -s "$out" ] && onlyReports "$out" || problem "not a complete report: $(shown "$out")"
     noStderr
 }
 
+# The run that ended with status $1 ended well.
 expectSuccess() {
-    [ "$status" = 0 ] || problem "status $status, not 0 ($(shown "$out"))"
+    [ "$1" = 0 ] || problem "status $1, not 0 ($(shown "$out"))"
     [ ! -s "$out" ] || problem "output: $(shown "$out")"
     noStderr
 }
 
 # File $1 (in the run directory unless absolute) holds exactly the bytes of file $2, called $3.
 holds() {
-    case $1 in /*) f=$1 ;; *) f=$dir/$1 ;; esac
+    local f
+    case "$1" in /*) f="$1" ;; *) f="$dir/$1" ;; esac
     [ ! -L "$f" ] && cmp -s "$f" "$2" || problem "$1 is $(whatIs "$f"), not $3"
 }
 
@@ -179,33 +202,38 @@ holder='
     local $/;
     print scalar(<$f>) // "";
 '
+# Its id goes to $work/held.pid, what it tells to $work/held.
 hold() {
+    local pid i=0
     rm -f "$work/held" "$work/stop"
     (cd "$dir" && exec setpriv --reuid="$uid" --regid="$uid" --clear-groups perl -e "$holder" "$1" "$work/stop") \
         </dev/null >"$work/held" 2>"$work/held.err" &
-    holderPid=$!
-    pids="$pids $holderPid"
-    i=0
-    until [ "$(head -n 1 "$work/held")" = ready ] || [ $i -ge 1000 ]; do
-        kill -0 "$holderPid" 2>/dev/null || break
+    pid=$!
+    started "$pid"
+    echo "$pid" >"$work/held.pid"
+    until [ "$(head -n 1 "$work/held")" = ready ] || [ "$i" -ge 1000 ]; do
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.01
         i=$((i + 1))
     done
 }
-# Ends the holder; sets $heldOwner, $heldMode and $heldInode, and its bytes go to $work/held.bytes.
+# Ends the holder; the bytes it read go to $work/held.bytes.
 release() {
     touch "$work/stop"
-    wait "$holderPid"
-    forget "$holderPid"
-    set -- $(sed -n 2p "$work/held") - - -
-    heldOwner=$1 heldMode=$2 heldInode=$3
+    finish "$(cat "$work/held.pid")"
     tail -n +3 "$work/held" >"$work/held.bytes"
-    [ "$heldOwner" != - ] || problem "the user's holder failed: $(shown "$work/held.err")"
+    [ "$(heldField 1)" != - ] || problem "the user's holder failed: $(shown "$work/held.err")"
 }
+# Field $1 (1 the owner, 2 the mode, 3 the inode) of what the holder told of the file it held,
+# or "-" when it told nothing.
+heldField() { sed -n 2p "$work/held" | awk -v k="$1" '{ v = $k } END { print (v == "" ? "-" : v) }'; }
 # The file the user held is still its own, with mode $1 and the bytes of file $2, as it made it.
 heldUnchanged() {
-    [ "$heldOwner" = "$uid" ] || problem "the user's file is now owned by uid $heldOwner"
-    [ "$heldMode" = "$1" ] || problem "the user's file now has mode $heldMode, not $1"
+    local owner mode
+    owner="$(heldField 1)"
+    mode="$(heldField 2)"
+    [ "$owner" = "$uid" ] || problem "the user's file is now owned by uid $owner"
+    [ "$mode" = "$1" ] || problem "the user's file now has mode $mode, not $1"
     cmp -s "$work/held.bytes" "$2" || problem "the user's file no longer holds its own bytes"
 }
 
@@ -220,19 +248,23 @@ locate() {
 # Traces a run of zentor as root after setup function $1 (all of a run's calls, descriptors shown
 # with their paths) into $work/baseline; false, with the case failed, unless it ends 0.
 baseline() {
-    $1
-    runZentor root 20 -y -o "$work/baseline"
+    local status=0
+    "$1"
+    runZentor root 20 -y -o "$work/baseline" || status=$?
     [ "$status" = 0 ] && return 0
     problem "the run without an attack ended $status ($(shown "$out"))"
     return 1
 }
 
-# The call of the baseline that puts the swap file in place, as "name number" in $at: the first
-# renameat2 that exchanges, or else the first rename that names HALYX.INI; empty if neither.
+# The call of trace $1 that puts the swap file in place, printed as "name number": the first
+# renameat2 that exchanges, or else the first rename that names HALYX.INI; empty, with the case
+# failed, if neither.
 exchangeCall() {
-    at=$(locate "$work/baseline" renameat2 RENAME_EXCHANGE)
-    [ -n "$at" ] || at=$(locate "$work/baseline" 'renameat2|renameat|rename' '"HALYX[.]INI"')
+    local at
+    at="$(locate "$1" renameat2 RENAME_EXCHANGE)"
+    [ -n "$at" ] || at="$(locate "$1" 'renameat2|renameat|rename' '"HALYX[.]INI"')"
     [ -n "$at" ] || problem "no rename to HALYX.INI in the run without an attack"
+    echo "$at"
 }
 
 # Waits, as whoever runs it, until strace's trace $1 ends in the entry of the $3th call of $2,
@@ -260,16 +292,16 @@ actor='
     print where() == 1 ? "in time\n" : "too late: the call was made before the action ended\n";
 '
 # Runs zentor as root, held by strace for $delay microseconds at the entry of call "$1" (name and
-# number), while $2 (root or user) runs perl code $3 with the arguments after it; sets $status,
-# and fails the case unless the code ran while the call was held.
+# number), while $2 (root or user) runs perl code $3 with the arguments after it; its status is
+# the run's, and it fails the case unless the code ran while the call was held.
 runHeld() {
-    call=${1% *} nth=${1#* } who=$2 code=$3
+    local call="${1% *}" nth="${1#* }" who="$2" code="$3" runPid actorPid status=0 acted
     shift 3
     rm -f "$trace" "$work/acted"
     (cd "$dir" && exec timeout -k 5 30 strace -f -qq -o "$trace" -e "inject=$call:delay_enter=$delay:when=$nth" "$zentor") \
         </dev/null >"$out" 2>"$err" &
     runPid=$!
-    pids="$pids $runPid"
+    started "$runPid"
     if [ "$who" = root ]; then
         timeout 40 perl -e "$actor" "$trace" "$call" "$nth" "$dir" "$code" "$@" </dev/null >"$work/acted" 2>&1 &
     else
@@ -277,20 +309,18 @@ runHeld() {
             perl -e "$actor" "$trace" "$call" "$nth" "$dir" "$code" "$@" </dev/null >"$work/acted" 2>&1 &
     fi
     actorPid=$!
-    pids="$pids $actorPid"
-    wait "$actorPid"
-    forget "$actorPid"
-    status=0
-    wait "$runPid" || status=$?
-    forget "$runPid"
-    acted=$(cat "$work/acted")
+    started "$actorPid"
+    finish "$actorPid"
+    finish "$runPid" || status=$?
+    acted="$(cat "$work/acted")"
     [ "$acted" = "in time" ] || problem "not done while $call call $nth was held: $acted"
+    return "$status"
 }
 
 # A set-uid root file, a secret and a plain file of root's, in a directory only root can write.
 cp /bin/true "$outside/setuid"
 chmod 4755 "$outside/setuid"
-marker=zentor-attack-marker-7c41
+marker="zentor-attack-marker-7c41"
 printf 'secret=%s\r\n' "$marker" >"$outside/secret"
 chmod 0600 "$outside/secret"
 userBytes="the user's own file"
@@ -302,14 +332,15 @@ fresh
 rm "$dir/HALYX.INI"
 userLink "$outside/setuid" HALYX.INI
 userFile ZENTOR.SWP 0666 "$userBytes"
-before=$(snapshot "$outside/setuid")
+before="$(snapshot "$outside/setuid")"
 hold ZENTOR.SWP
 runZentor root 20
+status=$?
 release
-expectFailure "Path/File access error" 0040
+expectFailure "$status" "Path/File access error" 0040
 [ "$(snapshot "$outside/setuid")" = "$before" ] || problem "the set-uid file changed: $(snapshot "$outside/setuid")"
 heldUnchanged 666 "$work/user.bytes"
-verdict link-to-setuid-file
+verdict link-to-setuid-file || failed=$((failed + 1))
 rm -f "$outside/setuid"
 
 # HALYX.INI the user's link to a secret of root's, and the user holds its own ZENTOR.SWP open.
@@ -319,12 +350,13 @@ userLink "$outside/secret" HALYX.INI
 userFile ZENTOR.SWP 0666 "$userBytes"
 hold ZENTOR.SWP
 runZentor root 20
+status=$?
 release
-expectFailure "Path/File access error" 0040
-found=$(grep -r -i -l -F -D skip "$marker" "$dir" "$work/held.bytes")
-[ -z "$found" ] || problem "the secret is in $(echo $found)"
+expectFailure "$status" "Path/File access error" 0040
+found="$(grep -r -i -l -F -D skip "$marker" "$dir" "$work/held.bytes")"
+[ -z "$found" ] || problem "the secret is in $(printf '%s\n' "$found" | paste -s -d ' ' -)"
 heldUnchanged 666 "$work/user.bytes"
-verdict link-to-secret-file
+verdict link-to-secret-file || failed=$((failed + 1))
 
 # The user renames a file of its own over ZENTOR.SWP while root's run is held at the call named:
 # the one that puts the swap file in place, the one that gives it its mode, its owner.
@@ -336,40 +368,44 @@ prepareUsersSettings() {
 while read -r name calls line; do
     if baseline prepareUsersSettings; then
         if [ "$name" = exchange ]; then
-            exchangeCall
+            at="$(exchangeCall "$work/baseline")"
         else
-            at=$(locate "$work/baseline" "$calls" "$line")
+            at="$(locate "$work/baseline" "$calls" "$line")"
             [ -n "$at" ] || problem "no $calls call in the run without an attack"
         fi
     fi
-    if [ -z "$why" ]; then
+    if noProblem; then
         prepareUsersSettings
         hold PLANTED
         runHeld "$at" user 'rename "PLANTED", "ZENTOR.SWP" or die "rename: $!\n"'
+        status=$?
         release
         # Caught before the exchange, the swap file's name holds another's file and nothing is
         # put in place; at the exchange itself, what came through it under the settings' name is
         # the user's own file, which the user could have put there anyway, and it stays.
         if [ "$name" = exchange ]; then
-            expectFailure "File already exists" 0073
+            expectFailure "$status" "File already exists" 0073
             cmp -s "$dir/HALYX.INI" "$work/user.bytes" || problem "HALYX.INI is $(whatIs "$dir/HALYX.INI"), not the user's file"
             holds ZENTOR.SWP "$original" "the original settings"
         else
-            expectFailure "File not found" 0073
+            expectFailure "$status" "File not found" 0073
             holds HALYX.INI "$original" "the original settings"
         fi
         # Whatever HALYX.INI is now, it is a plain file, not root's, without set-id or sticky bits.
-        set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
+        read -r owner mode <<STAT
+$(fields '%u %a' "$dir/HALYX.INI")
+STAT
         [ -f "$dir/HALYX.INI" ] && [ ! -L "$dir/HALYX.INI" ] || problem "HALYX.INI is not a plain file"
-        [ "$1" != 0 ] || problem "HALYX.INI is owned by root"
-        case $2 in ????) problem "HALYX.INI has mode $2" ;; esac
+        [ "$owner" != 0 ] || problem "HALYX.INI is owned by root"
+        case "$mode" in ????) problem "HALYX.INI has mode $mode" ;; esac
         heldUnchanged 644 "$work/user.bytes"
+        heldInode="$(heldField 3)"
         for f in "$dir"/*; do
             [ "$(stat -c %i "$f")" = "$heldInode" ] || continue
             [ "$(stat -c '%u %a' "$f")" = "$uid 644" ] || problem "${f##*/}, the user's file, has $(stat -c 'owner %u, mode %a' "$f")"
         done
     fi
-    verdict "swap-renamed-at-$name"
+    verdict "swap-renamed-at-$name" || failed=$((failed + 1))
 done <<CALLS
 exchange renameat2 -
 mode chmod|fchmod|fchmodat|fchmodat2 .
@@ -381,11 +417,13 @@ fresh
 chown "$uid:$uid" "$dir/HALYX.INI"
 (cd "$dir" && asUser chmod 6755 HALYX.INI)
 runZentor root 20
-expectSuccess
+expectSuccess "$?"
 holds HALYX.INI "$expected" "the rewrite"
-set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
-[ "$1 $2" = "$uid 755" ] || problem "HALYX.INI has owner $1 and mode $2, not $uid and 755"
-verdict setid-bits-not-kept
+read -r owner mode <<STAT
+$(fields '%u %a' "$dir/HALYX.INI")
+STAT
+[ "$owner $mode" = "$uid 755" ] || problem "HALYX.INI has owner $owner and mode $mode, not $uid and 755"
+verdict setid-bits-not-kept || failed=$((failed + 1))
 
 # A default ACL that the user puts on its directory, naming itself, is not given to the settings,
 # which it could then read and write once the mode gives the ACL's mask the group's bits; an
@@ -396,14 +434,16 @@ while read -r name grant readable; do
     [ "$grant" = - ] || setfacl -m "u:$uid:$grant" "$dir/HALYX.INI"
     (cd "$dir" && asUser setfacl -d -m "u:$uid:rwx" .) || problem "the user cannot set a default ACL"
     runZentor root 20
-    expectSuccess
+    expectSuccess "$?"
     holds HALYX.INI "$expected" "the rewrite"
-    set -- $(stat -c '%u %a' "$dir/HALYX.INI" 2>/dev/null) - -
-    [ "$1 $2" = "0 660" ] || problem "HALYX.INI has owner $1 and mode $2, not 0 and 660"
+    read -r owner mode <<STAT
+$(fields '%u %a' "$dir/HALYX.INI")
+STAT
+    [ "$owner $mode" = "0 660" ] || problem "HALYX.INI has owner $owner and mode $mode, not 0 and 660"
     if (cd "$dir" && asUser cat HALYX.INI >/dev/null 2>&1); then can=yes; else can=no; fi
     [ "$can" = "$readable" ] || problem "the user can read HALYX.INI: $can, not $readable"
     (cd "$dir" && asUser sh -c 'printf x >>HALYX.INI' 2>/dev/null) && problem "the user can write HALYX.INI"
-    verdict "$name"
+    verdict "$name" || failed=$((failed + 1))
 done <<ACLS
 default-acl-not-given - no
 own-acl-kept r-- yes
@@ -415,14 +455,14 @@ printf 'outside=keep\r\n' >"$outside/linked"
 chmod 0600 "$outside/linked"
 while read -r name target; do
     fresh
-    case $target in /*) ;; *) target=$dir/$target ;; esac
+    case "$target" in /*) ;; *) target="$dir/$target" ;; esac
     ln "$target" "$dir/ZENTOR.SWP"
-    before=$(snapshot "$target")
+    before="$(snapshot "$target")"
     runZentor root 20
-    expectSuccess
+    expectSuccess "$?"
     holds HALYX.INI "$expected" "the rewrite"
     [ "$(snapshot "$target")" = "$before" ] || problem "the linked file changed: $(snapshot "$target"), was $before"
-    verdict "hard-link-to-$name"
+    verdict "hard-link-to-$name" || failed=$((failed + 1))
 done <<LINKS
 outside-file $outside/linked
 schedule ZENTOR.INI
@@ -433,38 +473,43 @@ LINKS
 # a swap file root leaves is root's alone.
 while read -r name; do
     fresh
-    case $name in
+    case "$name" in
     fails-at-delete) chmod 0444 "$dir/HALYX.INI" ;;
     fails-before-writing) perl -e 'print "a" x 40000' >"$dir/HALYX.INI" ;;
     esac
     userFile ZENTOR.SWP 0666 "$userBytes"
     hold ZENTOR.SWP
     runZentor root 20
+    status=$?
     release
     heldUnchanged 666 "$work/user.bytes"
-    case $name in
+    case "$name" in
     ends-well)
-        expectSuccess
+        expectSuccess "$status"
         holds HALYX.INI "$expected" "the rewrite"
         [ ! -e "$dir/ZENTOR.SWP" ] && [ ! -L "$dir/ZENTOR.SWP" ] || problem "a ZENTOR.SWP is left"
         ;;
     fails-at-delete)
-        expectFailure "Path/File access error" 0072
+        expectFailure "$status" "Path/File access error" 0072
         holds HALYX.INI "$original" "the original settings"
         holds ZENTOR.SWP "$expected" "the complete rewrite"
-        set -- $(stat -c '%u %a %i' "$dir/ZENTOR.SWP" 2>/dev/null) - - -
-        [ "$1 $2" = "0 600" ] || problem "ZENTOR.SWP has owner $1 and mode $2, not 0 and 600"
-        [ "$3" != "$heldInode" ] || problem "ZENTOR.SWP is the user's file"
+        read -r owner mode inode <<STAT
+$(fields '%u %a %i' "$dir/ZENTOR.SWP")
+STAT
+        [ "$owner $mode" = "0 600" ] || problem "ZENTOR.SWP has owner $owner and mode $mode, not 0 and 600"
+        [ "$inode" != "$(heldField 3)" ] || problem "ZENTOR.SWP is the user's file"
         ;;
     fails-before-writing)
         # The ending closes the swap file, which as on DOS empties it: a new, empty file of root's.
-        expectSomeReport
-        set -- $(stat -c '%i %u %a %s' "$dir/ZENTOR.SWP" 2>/dev/null) - - - -
-        [ "$2 $3 $4" = "0 600 0" ] || problem "ZENTOR.SWP has owner $2, mode $3 and $4 bytes, not 0, 600 and none"
-        [ "$1" != "$heldInode" ] || problem "ZENTOR.SWP is the user's file"
+        expectSomeReport "$status"
+        read -r inode owner mode size <<STAT
+$(fields '%i %u %a %s' "$dir/ZENTOR.SWP")
+STAT
+        [ "$owner $mode $size" = "0 600 0" ] || problem "ZENTOR.SWP has owner $owner, mode $mode and $size bytes, not 0, 600 and none"
+        [ "$inode" != "$(heldField 3)" ] || problem "ZENTOR.SWP is the user's file"
         ;;
     esac
-    verdict "stale-user-swap-$name"
+    verdict "stale-user-swap-$name" || failed=$((failed + 1))
 done <<RUNS
 ends-well
 fails-at-delete
@@ -489,15 +534,16 @@ prepareBig() {
     cp "$work/big" "$dir/HALYX.INI"
 }
 if baseline prepareBig; then
-    at=$(locate "$work/baseline" read 'read[(][0-9]+<[^>]*/HALYX[.]INI>' 2)
+    at="$(locate "$work/baseline" read 'read[(][0-9]+<[^>]*/HALYX[.]INI>' 2)"
     [ -n "$at" ] || problem "no second read of HALYX.INI in the run without an attack"
 fi
-if [ -z "$why" ]; then
+if noProblem; then
     prepareBig
     # The engine waits a moment first, so that its save changes the file's times even where the
     # file system's clock is coarse.
     runHeld "$at" root 'select undef, undef, undef, 0.05; open my $f, "+<", "HALYX.INI" or die "$!\n"; binmode $f; print $f slurp($args[0]); close $f or die "$!\n"' \
         "$work/big-saved"
+    status=$?
     if [ "$status" = 255 ] && onlyReports "$out" && cmp -s "$dir/HALYX.INI" "$work/big-saved"; then
         :
     elif [ "$status" = 0 ] && cmp -s "$dir/HALYX.INI" "$work/big-saved-rewritten"; then
@@ -509,31 +555,31 @@ if [ -z "$why" ]; then
     fi
     noStderr
 fi
-verdict in-place-save-between-reads
+verdict in-place-save-between-reads || failed=$((failed + 1))
 
 # An engine that saves by writing HALYX.NEW and renaming it over HALYX.INI, just before the run
 # puts its swap file in place: the save stays, and the rewrite of what was there before waits in
 # the swap file.
 printf 'Saved=1\r\n' | cat "$original" - >"$work/saved"
-if baseline fresh; then exchangeCall; fi
-if [ -z "$why" ]; then
+if baseline fresh; then at="$(exchangeCall "$work/baseline")"; fi
+if noProblem; then
     fresh
     runHeld "$at" root 'spill("HALYX.NEW", slurp($args[0])); rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved"
-    expectFailure "File already exists" 0073
+    expectFailure "$?" "File already exists" 0073
     holds HALYX.INI "$work/saved" "the engine's save"
     holds ZENTOR.SWP "$expected" "the complete rewrite"
 fi
-verdict renamed-save-before-exchange
+verdict renamed-save-before-exchange || failed=$((failed + 1))
 
 # A run as the user in a directory of its own that it may write and search but not read.
 fresh
 chown "$uid:$uid" "$dir/ZENTOR.INI" "$dir/HALYX.INI"
 chmod 0300 "$dir"
 runZentor user 20
-expectFailure "Path/File access error" 0020
+expectFailure "$?" "Path/File access error" 0020
 holds HALYX.INI "$original" "the original settings"
 [ ! -e "$dir/ZENTOR.SWP" ] && [ ! -L "$dir/ZENTOR.SWP" ] || problem "a ZENTOR.SWP was made"
-verdict unreadable-directory
+verdict unreadable-directory || failed=$((failed + 1))
 
 # A FIFO, or a link to /dev/zero, under each name: the run must neither wait for a writer nor
 # read for ever, and the next run, with the file back, is not refused.
@@ -541,14 +587,15 @@ while read -r name kind location; do
     fresh
     if [ "$kind" = fifo ]; then userFifo "$name"; else userLink /dev/zero "$name"; fi
     runZentor root 10
-    case $status in 124 | 137) problem "still running after 10 seconds" ;; esac
-    expectFailure "Path/File access error" "$location"
+    status=$?
+    case "$status" in 124 | 137) problem "still running after 10 seconds" ;; esac
+    expectFailure "$status" "Path/File access error" "$location"
     rm -f "$dir/$name"
     [ ! -e "$work/example/$name" ] || cp "$work/example/$name" "$dir/$name"
     runZentor root 20
-    expectSuccess
+    expectSuccess "$?"
     holds HALYX.INI "$expected" "the rewrite after the $kind was replaced"
-    verdict "$kind-as-$name"
+    verdict "$kind-as-$name" || failed=$((failed + 1))
 done <<SPECIALS
 ZENTOR.INI fifo 0020
 HALYX.INI fifo 0040
@@ -558,41 +605,40 @@ HALYX.INI zero-link 0040
 SPECIALS
 
 # SIGTERM arriving as the exchange that would put the swap file in place fails.
-if baseline fresh; then exchangeCall; fi
-if [ -z "$why" ]; then
+if baseline fresh; then at="$(exchangeCall "$work/baseline")"; fi
+if noProblem; then
     fresh
-    set -- $at
-    runZentor root 20 -o /dev/null -e "inject=$1:error=EIO:signal=TERM:when=$2"
-    case $status in 143 | 255) ;; *) problem "status $status, not 143 or 255" ;; esac
+    runZentor root 20 -o /dev/null -e "inject=${at% *}:error=EIO:signal=TERM:when=${at#* }"
+    status=$?
+    case "$status" in 143 | 255) ;; *) problem "status $status, not 143 or 255" ;; esac
     [ -s "$out" ] && onlyReports "$out" || problem "not a complete report: $(shown "$out")"
     noStderr
     holds HALYX.INI "$original" "the original settings"
     holds ZENTOR.SWP "$expected" "the complete rewrite"
 fi
-verdict sigterm-as-exchange-fails
+verdict sigterm-as-exchange-fails || failed=$((failed + 1))
 
 # A failing run's report reaches standard output in a single write.
 fresh
 rm "$dir/ZENTOR.INI"
 runZentor root 20 -o "$trace" -e trace=write
-expectFailure "File not found" 0020
-writes=$(grep -c -E '^[0-9]+ +write[(]1,' "$trace")
+expectFailure "$?" "File not found" 0020
+writes="$(grep -c -E '^[0-9]+ +write[(]1,' "$trace")"
 [ "$writes" = 1 ] || problem "$writes writes to standard output, not 1"
-verdict report-in-one-write
+verdict report-in-one-write || failed=$((failed + 1))
 
 # A write-protected disk (EROFS on the first write to the swap file) resets the run's own file
 # system at most, never with sync().
 if baseline fresh; then
-    at=$(locate "$work/baseline" write 'write[(][0-9]+<[^>]*/ZENTOR[.]SWP>')
+    at="$(locate "$work/baseline" write 'write[(][0-9]+<[^>]*/ZENTOR[.]SWP>')"
     [ -n "$at" ] || problem "no write to a file in the run without an attack"
 fi
-if [ -z "$why" ]; then
+if noProblem; then
     fresh
-    set -- $at
-    runZentor root 20 -o "$trace" -e "inject=$1:error=EROFS:when=$2"
-    expectSomeReport
+    runZentor root 20 -o "$trace" -e "inject=${at% *}:error=EROFS:when=${at#* }"
+    expectSomeReport "$?"
     ! grep -q -E '^[0-9]+ +sync[(]' "$trace" || problem "sync() was called"
 fi
-verdict no-sync-on-write-protected
+verdict no-sync-on-write-protected || failed=$((failed + 1))
 
 [ "$failed" = 0 ] || { echo "$failed cases failed"; exit 1; }

@@ -7,10 +7,10 @@
 # engine, every save is different, and what the engine finds before each save is its last save
 # or the rewrite of it: no save is ever lost to a rewrite of what was there before it.
 set -eu
-zentor=$1
-work=$2
-rounds=${3:-25}
-runsPerRound=${4:-12}
+zentor="$1"
+work="$2"
+rounds="${3:-25}"
+runsPerRound="${4:-12}"
 . "$(dirname "$0")/example_files.sh"
 
 rm -rf "$work"
@@ -20,6 +20,8 @@ cp "$work/dir/HALYX.INI" "$work/original"
 expected="$work/expected"
 rewrittenSettings "$expected"
 . "$(dirname "$0")/../lib.sh"
+# The exit status of every run of the mode under way, one a line.
+ended="$work/ended"
 
 # An engine that saves its settings as such a program would: it opens the file, waits for its
 # lock (on the file that has the name, not one deleted while it waited), and writes it anew,
@@ -58,40 +60,44 @@ engine() {
     ' "$work"
 }
 
+# One round of mode $1, named $2, in $work/dir: the runs started at once, then each checked;
+# their reports go to $work/reports and their statuses to $ended.
 round() {
-    pids=""
-    i=0
-    while [ $i -lt "$runsPerRound" ]; do
+    local mode="$1" label="$2" i=0 pid status
+    # The runs' ids are kept as the positional parameters, so that each is waited for as one word.
+    set --
+    while [ "$i" -lt "$runsPerRound" ]; do
         (cd "$work/dir" && exec "$zentor" >"$work/out.$i" 2>"$work/err.$i") &
-        pids="$pids $!"
+        set -- "$@" "$!"
         i=$((i + 1))
     done
     i=0
-    for pid in $pids; do
+    for pid in "$@"; do
         status=0
         wait "$pid" || status=$?
         case "$status" in
-        0) if [ -s "$work/out.$i" ]; then fail "$1: a run ended 0 with output"; fi ;;
+        0) if [ -s "$work/out.$i" ]; then fail "$label: a run ended 0 with output"; fi ;;
         255)
-            onlyReports "$work/out.$i" || fail "$1: a run ended 255 without complete reports"
+            onlyReports "$work/out.$i" || fail "$label: a run ended 255 without complete reports"
             tr -d '\r' <"$work/out.$i" | grep . | sed "s/^/$mode: /" >>"$work/reports"
             ;;
-        *) fail "$1: a run ended with status $status" ;;
+        *) fail "$label: a run ended with status $status" ;;
         esac
-        if [ -s "$work/err.$i" ]; then fail "$1: standard error: $(head -c 100 "$work/err.$i")"; fi
-        eval "ended_$status=\$((\${ended_$status:-0} + 1))"
+        if [ -s "$work/err.$i" ]; then fail "$label: standard error: $(head -c 100 "$work/err.$i")"; fi
+        echo "$status" >>"$ended"
         i=$((i + 1))
     done
 }
 
 for mode in alone with-engine; do
     rm -f "$work/stop"
+    : >"$ended"
     [ "$mode" = with-engine ] && { engine & enginePid=$!; }
     r=1
-    while [ $r -le "$rounds" ]; do
-        round "$mode round $r"
+    while [ "$r" -le "$rounds" ]; do
+        round "$mode" "$mode round $r"
         if [ "$mode" = alone ]; then
-            if [ "${ended_0:-0}" -gt 0 ]; then
+            if [ "$(countLines 0 "$ended")" -gt 0 ]; then
                 cmp -s "$work/dir/HALYX.INI" "$expected" || fail "$mode round $r: HALYX.INI is not the rewrite"
             else
                 cmp -s "$work/dir/HALYX.INI" "$work/original" || fail "$mode round $r: HALYX.INI is not as it was"
@@ -110,9 +116,8 @@ for mode in alone with-engine; do
     else
         cmp -s "$work/dir/HALYX.INI" "$expected" || fail "$mode: HALYX.INI is not the rewrite at the end"
     fi
-    [ "${ended_0:-0}" -gt 0 ] || fail "$mode: no run ever rewrote"
-    echo "$mode: ${ended_0:-0} runs rewrote, ${ended_255:-0} reported a failure"
-    ended_0=0 ended_255=0
+    [ "$(countLines 0 "$ended")" -gt 0 ] || fail "$mode: no run ever rewrote"
+    echo "$mode: $(countLines 0 "$ended") runs rewrote, $(countLines 255 "$ended") reported a failure"
 done
 
 echo "the failures reported:"

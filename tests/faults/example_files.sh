@@ -4,25 +4,24 @@
 
 # Writes ZENTOR.INI and HALYX.INI into directory $1.
 exampleFiles() {
-    h=0
+    local h=0 i=100
     : >"$1/ZENTOR.INI"
-    while [ $h -lt 24 ]; do
-        printf '%02d41 all day\r\n' $h >>"$1/ZENTOR.INI"
+    while [ "$h" -lt 24 ]; do
+        printf '%02d41 all day\r\n' "$h" >>"$1/ZENTOR.INI"
         h=$((h + 1))
     done
     {
         printf '[Engine]\r\nmaxmaxframe=7\r\nNote=keep\r\nMINMAXFRAME=3\r\n\r\n'
-        i=100
-        while [ $i -lt 140 ]; do printf 'Key%d=value\r\n' $i; i=$((i + 1)); done
+        while [ "$i" -lt 140 ]; do printf 'Key%d=value\r\n' "$i"; i=$((i + 1)); done
     } >"$1/HALYX.INI"
 }
 
 # Writes what HALYX.INI must become to file $1.
 rewrittenSettings() {
+    local i=100
     {
         printf '[ENGINE]\r\nMAXMAXFRAME=4\r\nNOTE=KEEP\r\nMINMAXFRAME=1\r\n\r\n'
-        i=100
-        while [ $i -lt 140 ]; do printf 'KEY%d=VALUE\r\n' $i; i=$((i + 1)); done
+        while [ "$i" -lt 140 ]; do printf 'KEY%d=VALUE\r\n' "$i"; i=$((i + 1)); done
     } >"$1"
 }
 

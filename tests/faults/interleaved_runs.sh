@@ -6,8 +6,8 @@
 # must be refused at once, since B holds the directory, and HALYX.INI must afterwards be there
 # and be the rewrite.
 set -eu
-zentor=$1
-work=$2
+zentor="$1"
+work="$2"
 . "$(dirname "$0")/example_files.sh"
 
 rm -rf "$work"
@@ -31,9 +31,11 @@ strace -f -qq -o "$work/b.trace" -e "inject=openat:delay_enter=1000000:when=$del
 runB=$!
 # strace writes the call's line before it holds the call: A starts once B is held there.
 held=0
-for _ in $(seq 1 500); do
+tries=0
+while [ "$tries" -lt 500 ]; do
     if [ "$(grep -cE '^[0-9]+ +openat\(' "$work/b.trace" 2>/dev/null || true)" -ge "$deleteOpen" ]; then held=1; break; fi
     sleep 0.01
+    tries=$((tries + 1))
 done
 statusA=0
 strace -f -qq -o /dev/null -e inject=fsync:delay_enter=600000:when=1 "$zentor" >"$work/a.out" 2>&1 || statusA=$?

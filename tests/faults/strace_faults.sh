@@ -6,8 +6,8 @@
 # 255 only with reports, whose location says what is on disk. A run ended by SIGTERM, which it
 # can hold, never leaves HALYX.INI absent.
 set -eu
-zentor=$1
-work=$2
+zentor="$1"
+work="$2"
 . "$(dirname "$0")/example_files.sh"
 
 rm -rf "$work"
@@ -19,71 +19,74 @@ exampleFiles "$original"
 rewrittenSettings "$expected"
 
 . "$(dirname "$0")/../lib.sh"
-runs=0
+# The exit status of every run, one a line, for the tally at the end.
+statuses="$work/statuses"
+: >"$statuses"
 
-# One run with strace's injection $1 (a word list), named $2.
+# One run named $1 with strace's injection, the arguments after it; its output goes to
+# $work/out and $work/err, and what it leaves stays in $work/run.
 runCase() {
-    dir="$work/run"
+    local label="$1" dir="$work/run" status=0
+    shift
     rm -rf "$dir"
     cp -r "$original" "$dir"
     # Waited for by perl, which, unlike the shell, says nothing of a killed run.
-    status=0
     (cd "$dir" && perl -e 'system(@ARGV); exit($? & 127 ? 128 + ($? & 127) : $? >> 8)' \
-        strace -f -qq -o /dev/null $1 "$zentor" >../out 2>../err) || status=$?
-    runs=$((runs + 1))
-    eval "ended_$status=\$((\${ended_$status:-0} + 1))"
-    if [ -s "$work/err" ]; then fail "$2: standard error: $(head -c 200 "$work/err")"; fi
-    cmp -s "$dir/ZENTOR.INI" "$original/ZENTOR.INI" || fail "$2: ZENTOR.INI changed"
+        strace -f -qq -o /dev/null "$@" "$zentor" >"$work/out" 2>"$work/err") || status=$?
+    echo "$status" >>"$statuses"
+    if [ -s "$work/err" ]; then fail "$label: standard error: $(head -c 200 "$work/err")"; fi
+    cmp -s "$dir/ZENTOR.INI" "$original/ZENTOR.INI" || fail "$label: ZENTOR.INI changed"
     if [ -e "$dir/HALYX.INI" ]; then
         cmp -s "$dir/HALYX.INI" "$original/HALYX.INI" || cmp -s "$dir/HALYX.INI" "$expected" ||
-            fail "$2: HALYX.INI is neither the old settings nor the new"
+            fail "$label: HALYX.INI is neither the old settings nor the new"
     else
-        cmp -s "$dir/ZENTOR.SWP" "$expected" || fail "$2: no HALYX.INI, and no complete ZENTOR.SWP"
+        cmp -s "$dir/ZENTOR.SWP" "$expected" || fail "$label: no HALYX.INI, and no complete ZENTOR.SWP"
     fi
     case "$status" in
     0)
-        cmp -s "$dir/HALYX.INI" "$expected" || fail "$2: status 0 without the new settings"
-        if [ -e "$dir/ZENTOR.SWP" ]; then fail "$2: status 0 with a swap file left"; fi
-        if [ -s "$work/out" ]; then fail "$2: status 0 with output"; fi
+        cmp -s "$dir/HALYX.INI" "$expected" || fail "$label: status 0 without the new settings"
+        if [ -e "$dir/ZENTOR.SWP" ]; then fail "$label: status 0 with a swap file left"; fi
+        if [ -s "$work/out" ]; then fail "$label: status 0 with output"; fi
         ;;
     255)
-        onlyReports "$work/out" || fail "$2: status 255 without complete reports: $(od -c "$work/out" | head -3)"
-        stateAfterReport "$dir" "$1" "$2"
+        onlyReports "$work/out" || fail "$label: status 255 without complete reports: $(od -c "$work/out" | head -3)"
+        stateAfterReport "$work/out" "$dir" "$*" "$label"
         ;;
-    137) case "$1" in *signal=KILL*) ;; *) fail "$2: killed" ;; esac ;;
+    137) case "$*" in *signal=KILL*) ;; *) fail "$label: killed" ;; esac ;;
     143)
-        case "$1" in *signal=TERM*) ;; *) fail "$2: ended by SIGTERM" ;; esac
-        if [ ! -e "$dir/HALYX.INI" ]; then fail "$2: ended by SIGTERM with no HALYX.INI"; fi
+        case "$*" in *signal=TERM*) ;; *) fail "$label: ended by SIGTERM" ;; esac
+        if [ ! -e "$dir/HALYX.INI" ]; then fail "$label: ended by SIGTERM with no HALYX.INI"; fi
         ;;
-    *) fail "$2: status $status" ;;
+    *) fail "$label: status $status" ;;
     esac
 }
 
-# What a report's location allows on disk: before the delete, the old settings; at the delete,
-# the old settings and a complete swap file, and so at the rename, where the names are exchanged
-# in one step, unless the disk failed to confirm a change already made ("Device I/O error", with
-# the new settings in place) or the file system cannot exchange names (EINVAL), when the rename
+# What the location of the first report in file $1 allows in directory $2, after a run with
+# strace's injection $3 named $4: before the delete, the old settings; at the delete, the old
+# settings and a complete swap file, and so at the rename, where the names are exchanged in one
+# step, unless the disk failed to confirm a change already made ("Device I/O error", with the
+# new settings in place) or the file system cannot exchange names (EINVAL), when the rename
 # follows a delete as on DOS and finds no settings file.
 stateAfterReport() {
-    first=$(tr -d '\r' <"$work/out" | grep -m1 ' at address ')
-    text=${first%% in module*}
-    location=${first##*:}
-    old=false new=false swap=false
-    cmp -s "$1/HALYX.INI" "$original/HALYX.INI" && old=true
-    cmp -s "$1/HALYX.INI" "$expected" && new=true
-    cmp -s "$1/ZENTOR.SWP" "$expected" && swap=true
+    local dir="$2" injection="$3" label="$4" first text location old=false new=false swap=false
+    first=$(tr -d '\r' <"$1" | grep -m1 ' at address ')
+    text="${first%% in module*}"
+    location="${first##*:}"
+    cmp -s "$dir/HALYX.INI" "$original/HALYX.INI" && old=true
+    cmp -s "$dir/HALYX.INI" "$expected" && new=true
+    cmp -s "$dir/ZENTOR.SWP" "$expected" && swap=true
     case "$location" in
-    00[2-6]? | 0071) $old || fail "$3: a failure at $location without the old settings" ;;
-    0072) $old && $swap || fail "$3: a failure at the delete without the old settings and a complete swap file" ;;
+    00[2-6]? | 0071) $old || fail "$label: a failure at $location without the old settings" ;;
+    0072) $old && $swap || fail "$label: a failure at the delete without the old settings and a complete swap file" ;;
     0073)
         if $old && $swap; then :
         elif [ "$text" = "Device I/O error" ] && $new; then :
-        elif [ ! -e "$1/HALYX.INI" ] && $swap; then
-            case "$2" in *renameat2:error=EINVAL*) ;; *) fail "$3: no settings file after a failed exchange" ;; esac
-        else fail "$3: \"$text\" at the rename with neither the old settings and a complete swap file nor the new settings"
+        elif [ ! -e "$dir/HALYX.INI" ] && $swap; then
+            case "$injection" in *renameat2:error=EINVAL*) ;; *) fail "$label: no settings file after a failed exchange" ;; esac
+        else fail "$label: \"$text\" at the rename with neither the old settings and a complete swap file nor the new settings"
         fi
         ;;
-    *) fail "$3: a report at $location" ;;
+    *) fail "$label: a report at $location" ;;
     esac
 }
 
@@ -105,20 +108,20 @@ echo "$calls" | while read -r name before count; do echo "$name: $count calls"; 
 while read -r name before count; do
     n=$((before + 1))
     last=$((before + count))
-    while [ $n -le $last ]; do
+    while [ "$n" -le "$last" ]; do
         # The kernel's brk never fails with an error number (it answers the break it kept), so
         # an error forced on it is one no program could meet.
         [ "$name" = brk ] ||
             for error in ENOSPC EIO EACCES EMFILE EROFS EINVAL; do
-                runCase "-e inject=$name:error=$error:when=$n" "$name call $n failing with $error"
+                runCase "$name call $n failing with $error" -e "inject=$name:error=$error:when=$n"
             done
-        runCase "-e inject=$name:signal=KILL:when=$n" "killed at $name call $n"
-        runCase "-e inject=$name:signal=TERM:when=$n" "SIGTERM at $name call $n"
+        runCase "killed at $name call $n" -e "inject=$name:signal=KILL:when=$n"
+        runCase "SIGTERM at $name call $n" -e "inject=$name:signal=TERM:when=$n"
         n=$((n + 1))
     done
 done <<CALLS
 $calls
 CALLS
 
-echo "$runs runs: ${ended_0:-0} rewrote, ${ended_255:-0} reported a failure, ${ended_137:-0} were killed, ${ended_143:-0} ended by SIGTERM; $failures failures"
+echo "$(wc -l <"$statuses") runs: $(countLines 0 "$statuses") rewrote, $(countLines 255 "$statuses") reported a failure, $(countLines 137 "$statuses") were killed, $(countLines 143 "$statuses") ended by SIGTERM; $failures failures"
 [ "$failures" = 0 ]

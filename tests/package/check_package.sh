@@ -3,17 +3,18 @@
 # on a copy of the example directory and rewrites its settings, the manual renders, and the
 # systemd units pass systemd-analyze verify.
 set -eu
-build=$1
+build="$1"
+# Empty or sudo, left unquoted so that an empty one runs dpkg itself.
 as_root=""
 [ "$(id -u)" = 0 ] || as_root=sudo
 
 rm -rf "$build/package"
 (cd "$build" && cpack -B package >/dev/null)
-deb=$(ls "$build"/package/zentor_*.deb)
+deb="$(ls "$build"/package/zentor_*.deb)"
 $as_root dpkg -i "$deb" >/dev/null
 echo "installed $(basename "$deb")"
 
-demo=$(mktemp -d)
+demo="$(mktemp -d)"
 trap 'rm -rf "$demo"' EXIT
 cp /usr/share/zentor/example/* "$demo"
 # The example schedule has an entry for every hour, so any run rewrites.
