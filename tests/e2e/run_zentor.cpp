@@ -55,8 +55,10 @@ std::vector<std::string> environmentFor(const Launch& launch) {
     // A tracer is given the library for zentor alone.
     std::string preload = std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME;
     if (launch.tracer.empty()) variables.push_back(preload);
-    // A sanitized zentor would refuse to start with a library loaded before its own run-time.
-    variables.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    // A sanitized zentor would refuse to start with a library loaded before its own run-time, and
+    // its leak check, which cannot work under a tracer, would fail a traced run that returns.
+    variables.push_back(launch.tracer.empty() ? "ASAN_OPTIONS=verify_asan_link_order=0"
+                                              : "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
