@@ -1,35 +1,140 @@
 #!/bin/sh
-# Builds the Debian package, installs it with dpkg, and checks what it installed: zentor runs
-# on a copy of the example directory and rewrites its settings, the manual renders, and the
-# systemd units pass systemd-analyze verify.
+# Builds the Debian package and checks it without changing the system: lintian finds neither an
+# error nor a warning, the package holds the metadata and the files it must, and unpacked into a
+# throwaway root its zentor runs and rewrites a copy of the example directory, and its manual
+# renders. Only when CI is set (and not empty) is the package also installed with dpkg and tried
+# from /usr, the systemd units included; it is then removed again unless it was installed before.
 set -eu
 build="$1"
 # Empty or sudo, left unquoted so that an empty one runs dpkg itself.
 as_root=""
 [ "$(id -u)" = 0 ] || as_root=sudo
 
+# Everything temporary is in $work; a package that this run installed is purged on every way out,
+# the marker being made before dpkg -i so that a failed installation is undone as well.
+work="$(mktemp -d)"
+cleanUp() {
+    local work="$1" as_root="$2"
+    if [ -e "$work/installed-here" ]; then
+        $as_root dpkg --purge zentor >/dev/null || echo "the zentor package could not be removed again"
+    fi
+    rm -rf "$work"
+}
+trap 'cleanUp "$work" "$as_root"' EXIT
+trap 'exit 1' HUP INT TERM
+
+# Field $2 of the control data that dpkg-deb -I wrote to file $1.
+field() { sed -n "s/^ $2: //p" "$1"; }
+
+# Succeeds when gzip file $1 was made with -n, so that it keeps neither a name nor a time.
+withoutNameOrTime() { [ "$(od -An -tu1 -j3 -N5 "$1" | tr -s ' ')" = " 0 0 0 0 0" ]; }
+
+# Runs zentor $2 in $4, a fresh copy of the example directory $3, and succeeds when it has
+# rewritten the settings and left no swap file; $1 names that zentor in the messages.
+rewritesExample() {
+    local label="$1" program="$2" example="$3" demo="$4" cr
+    mkdir "$demo"
+    cp "$example"/* "$demo"
+    # The example schedule has an entry for every hour, so any run rewrites. Standard input is
+    # redirected so that a failing run does not wait for a key.
+    (cd "$demo" && "$program" </dev/null) || { echo "$label failed on the example directory"; return 1; }
+    # Its limits are 3 or 7 and 1 or 4; the example's own values are 5 and 2.
+    cr=$(printf '\r')
+    { grep -q "^MAXMAXFRAME=[37]$cr\$" "$demo/HALYX.INI" && grep -q "^MINMAXFRAME=[14]$cr\$" "$demo/HALYX.INI" &&
+        ! grep -qi 'maxframe=[25]' "$demo/HALYX.INI"; } || { echo "$label did not rewrite the example"; return 1; }
+    [ ! -e "$demo/ZENTOR.SWP" ] || { echo "$label left its swap file"; return 1; }
+    echo "$label rewrote the example directory"
+}
+
+# Renders manual page $1 into file $2 and succeeds when it renders without a message.
+rendersManual() {
+    local page="$1" text="$2"
+    MANWIDTH=80 man -l "$page" >"$text" 2>"$text.err" && [ ! -s "$text.err" ] || { cat "$text.err"; return 1; }
+    grep -q 'EXIT STATUS' "$text" || { echo "the manual $page does not render"; return 1; }
+    echo "the manual $page renders: $(wc -l <"$text") lines"
+}
+
 rm -rf "$build/package"
 (cd "$build" && cpack -B package >/dev/null)
 deb="$(ls "$build"/package/zentor_*.deb)"
+echo "built $(basename "$deb")"
+
+# Debian's own judgement of the package; informational tags (lintian -I) are not failures.
+lintian --fail-on error,warning "$deb" || { echo "lintian finds errors or warnings in $(basename "$deb")"; exit 1; }
+echo "lintian finds no errors and no warnings"
+
+dpkg-deb -I "$deb" >"$work/info"
+version="$(field "$work/info" Version)"
+# The version carries a Debian revision, and the program reports the version before it.
+upstream="${version%-*}"
+[ "$(field "$work/info" Package)" = zentor ] && [ "$upstream" != "$version" ] &&
+    [ "$(field "$work/info" Architecture)" = "$(dpkg --print-architecture)" ] &&
+    [ "$(field "$work/info" Maintainer)" = "ZENTOR maintainers <maintainers@zentor.invalid>" ] &&
+    [ "$(field "$work/info" Section)" = utils ] &&
+    field "$work/info" Depends | grep -q '^libc6 ' &&
+    field "$work/info" Description | grep -q . &&
+    grep -q ' md5sums *$' "$work/info" || { cat "$work/info"; echo "the package's control data are not as they must be"; exit 1; }
+echo "the control data are those of zentor $version"
+
+dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/files"
+expected="usr/bin/zentor usr/share/man/man1/zentor.1.gz
+          usr/share/doc/zentor/copyright usr/share/doc/zentor/changelog.Debian.gz
+          usr/share/zentor/zentor.cron usr/share/zentor/example/ZENTOR.INI usr/share/zentor/example/HALYX.INI
+          usr/share/zentor/systemd/zentor.service usr/share/zentor/systemd/zentor.timer
+          usr/share/zentor/systemd/zentor@.service usr/share/zentor/systemd/zentor@.timer"
+# ZENTOR.COM is in the package exactly when the build made it.
+if grep -qx 'ZENTOR_DOS:BOOL=ON' "$build/CMakeCache.txt"; then
+    expected="$expected usr/share/zentor/ZENTOR.COM"
+fi
+missing=""
+# The paths have no spaces, so the list of them is split into words on purpose.
+for path in $expected; do
+    grep -qx "./$path" "$work/files" || missing="$missing /$path"
+done
+[ -z "$missing" ] || { echo "the package lacks:$missing"; exit 1; }
+echo "the package holds all $(echo $expected | wc -w) files it must"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+[ "$("$root/usr/bin/zentor" --version)" = "zentor $upstream" ] ||
+    { echo "the unpacked zentor does not report version $upstream"; exit 1; }
+echo "the unpacked zentor reports version $upstream"
+rewritesExample "the unpacked zentor" "$root/usr/bin/zentor" "$root/usr/share/zentor/example" "$work/unpacked-demo"
+rendersManual "$root/usr/share/man/man1/zentor.1.gz" "$work/unpacked-zentor.txt"
+
+doc="$root/usr/share/doc/zentor"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'License: Expat' "$doc/copyright" || { echo "the copyright file is not in the machine-readable format"; exit 1; }
+gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^zentor ($version) " ||
+    { echo "the changelog's first entry is not for version $version"; exit 1; }
+for compressed in "$doc/changelog.Debian.gz" "$root/usr/share/man/man1/zentor.1.gz"; do
+    withoutNameOrTime "$compressed" || { echo "$compressed keeps a name or a time: it was not made with gzip -n"; exit 1; }
+done
+echo "the copyright file and the changelog are Debian's, and the compressed files keep no name or time"
+
+if [ -z "${CI:-}" ]; then
+    echo "not installed (CI is not set)"
+    exit 0
+fi
+
+if dpkg-query -W -f='${Status}' zentor 2>/dev/null | grep -q 'ok installed'; then
+    echo "zentor is installed already: the package replaces it and stays installed"
+else
+    touch "$work/installed-here"
+fi
 $as_root dpkg -i "$deb" >/dev/null
 echo "installed $(basename "$deb")"
 
-demo="$(mktemp -d)"
-trap 'rm -rf "$demo"' EXIT
-cp /usr/share/zentor/example/* "$demo"
-# The example schedule has an entry for every hour, so any run rewrites.
-(cd "$demo" && /usr/bin/zentor)
-# Its limits are 3 or 7 and 1 or 4; the example's own values are 5 and 2.
-cr=$(printf '\r')
-{ grep -q "^MAXMAXFRAME=[37]$cr\$" "$demo/HALYX.INI" && grep -q "^MINMAXFRAME=[14]$cr\$" "$demo/HALYX.INI" &&
-    ! grep -qi 'maxframe=[25]' "$demo/HALYX.INI"; } || { echo "the installed zentor did not rewrite the example"; exit 1; }
-[ ! -e "$demo/ZENTOR.SWP" ] || { echo "the installed zentor left its swap file"; exit 1; }
-echo "the installed zentor rewrote the example directory"
-
-MANWIDTH=80 man -l /usr/share/man/man1/zentor.1 >"$demo/zentor.txt" 2>"$demo/man.err"
-[ ! -s "$demo/man.err" ] || { cat "$demo/man.err"; exit 1; }
-grep -q 'EXIT STATUS' "$demo/zentor.txt" || { echo "the manual does not render"; exit 1; }
-echo "the manual renders: $(wc -l <"$demo/zentor.txt") lines"
-
-systemd-analyze verify /usr/share/zentor/systemd/zentor.service /usr/share/zentor/systemd/zentor.timer
+rewritesExample "the installed zentor" /usr/bin/zentor /usr/share/zentor/example "$work/installed-demo"
+rendersManual /usr/share/man/man1/zentor.1.gz "$work/installed-zentor.txt"
+systemd-analyze verify /usr/share/zentor/systemd/zentor.service /usr/share/zentor/systemd/zentor.timer \
+    /usr/share/zentor/systemd/zentor@.service /usr/share/zentor/systemd/zentor@.timer
 echo "the systemd units verify"
+
+if [ -e "$work/installed-here" ]; then
+    $as_root dpkg --purge zentor >/dev/null
+    rm "$work/installed-here"
+    ! dpkg-query -W -f='${Status}' zentor 2>/dev/null | grep -q 'ok installed' ||
+        { echo "the zentor package is still installed"; exit 1; }
+    echo "removed the package again"
+fi
