@@ -43,7 +43,7 @@ void runSequence(Runtime& rt) {
     for (;;) {
         // Most lines go straight from buffer to buffer; the steps below take every other. What
         // can fail there is a write-out, as it could in writeLine.
-        if (at(rt, kSiteWriteLine, [&] { return rewriteBufferedLines(rt, kReadChannel, kWriteChannel); })) continue;
+        if (at(rt, kSiteWriteLine, [&] { return rewriteBufferedLines(rt, kReadChannel, kWriteChannel, entry.upper, entry.lower); })) continue;
         if (at(rt, kSiteAtEnd, [&] { return channelAtEnd(rt, kReadChannel); })) break;
         // Each line is written before the next is read, so nothing of the file is held but it.
         Text line = at(rt, kSiteReadLine, [&] { return readLine(rt, kReadChannel); });

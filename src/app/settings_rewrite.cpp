@@ -24,16 +24,19 @@ constexpr SettingKey kSettingKeys[] = {
 // The quick test of a line's first byte takes both keys to begin with M.
 static_assert(kSettingKeys[0].key[0] == 'M' && kSettingKeys[1].key[0] == 'M', "the keys begin with M");
 
-// Whether the line, once upper-cased, would begin with one of the keys.
-bool beginsWithKeyUpperCased(const uint8_t* line, uint16_t length) {
-    if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return false;
+// The key that the line, once upper-cased, would begin with, or none.
+const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
+    if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
     for (const SettingKey& row : kSettingKeys) {
         uint16_t i = 1;
         while (i < kKeyLength && upperCaseByte(line[i]) == static_cast<uint8_t>(row.key[i])) ++i;
-        if (i == kKeyLength) return true;
+        if (i == kKeyLength) return &row;
     }
-    return false;
+    return nullptr;
 }
+
+// A limit is the value of one character: a whole number from 0 to 9, one digit.
+uint8_t limitDigit(ScheduleValue limit) { return static_cast<uint8_t>('0' + limit.tenths / 10); }
 
 // The line's first twelve bytes compared with the key where they stand. (Made as a text of its
 // own, that prefix would always find room: the line's copy has just given its own room back.)
@@ -45,9 +48,8 @@ bool beginsWith(const StringSpace& space, Text line, const char* key) {
 
 // The limit in decimal, without a blank.
 Text limitText(Runtime& rt, ScheduleValue limit) {
-    // A limit is the value of one character: a whole number from 0 to 9. It is written with a
-    // place for the sign, which it never needs, and then trimmed of blanks.
-    uint8_t bytes[2] = {' ', static_cast<uint8_t>('0' + limit.tenths / 10)};
+    // Written with a place for the sign, which it never needs, and then trimmed of blanks.
+    uint8_t bytes[2] = {' ', limitDigit(limit)};
     Text withSign = makeText(rt, bytes, sizeof bytes);
     uint16_t blanks = 0;
     while (blanks < sizeof bytes && textBytes(rt.strings, withSign)[blanks] == ' ') ++blanks;
@@ -69,13 +71,24 @@ Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
 
 }  // namespace
 
-uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to) {
-    // With no text alive, the line and its copy fit when twice the longest line does.
+uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue upper, ScheduleValue lower) {
+    // With no text alive, the line and its copy fit when twice the longest line does, and so do
+    // a setting line's copy and the texts of its replacement (the longest of them 13 bytes).
+    static_assert(kKeyLength + 1 <= kPieceSize, "a replacement is no longer than a piece");
     if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return 0;
-    // A setting line is left to the rewrite in full, which makes its replacement.
-    auto accept = [](const uint8_t* line, uint16_t length) { return !beginsWithKeyUpperCased(line, length); };
+    // A setting line becomes its key and limit, as replacementLine makes it; any other line is
+    // upper-cased as it stands.
+    auto sort = [&](const uint8_t* line, uint16_t length, uint8_t* into) -> uint16_t {
+        const SettingKey* row = keyUpperCased(line, length);
+        if (!row) return kLineAsItStands;
+        copyBytes(into, row->key, kKeyLength);
+        into[kKeyLength] = limitDigit(row->upperLimit ? upper : lower);
+        into[kKeyLength + 1] = kCr;
+        into[kKeyLength + 2] = kLf;
+        return kKeyLength + 3;
+    };
     auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCase(out, in, count); };
-    return passBufferedLines(rt, from, to, accept, upperCased);
+    return passBufferedLines(rt, from, to, sort, upperCased);
 }
 
 Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower) {

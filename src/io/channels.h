@@ -68,35 +68,56 @@ ZENTOR_LINE_PATH int bufferedLineLength(const uint8_t* bytes, uint16_t available
     return length;
 }
 
+// What passBufferedLines does with a line: lets it go through `transform`, writes other bytes
+// in its place, or leaves it, and every line after it, to the steps in full.
+constexpr uint16_t kLineAsItStands = 0;
+constexpr uint16_t kLineLeft = 0xFFFF;
+constexpr uint16_t kLongestReplacement = 16;
+
 // Moves a run of whole lines from the input channel's buffer to the output channel, so that no
 // refill is needed. Each line of the run is ended by CR LF and no longer than one piece: read and
 // written again it would be its bytes and that same CR LF, so the run goes over as it stands,
 // through `transform(to, from, count)`, into the output buffer, which is written out whenever a
-// byte meets it full, as writeLine would (and may fail as writeLine would). `accept(line,
-// length)` says whether a line may go; the first line it refuses, like the first that is not
-// whole in the buffer, stays for readLine. Gives how many lines went.
-template <class Accept, class Transform>
-uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Accept accept, Transform transform) {
+// byte meets it full, as writeLine would (and may fail as writeLine would). `sort(line, length,
+// into)` decides for each line: kLineAsItStands, kLineLeft (that line, like the first that is
+// not whole in the buffer, stays for readLine), or the count of bytes it put `into` (at most
+// kLongestReplacement, its line end included), which go in the line's place. Gives how many
+// lines went.
+template <class Sort, class Transform>
+uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Sort sort, Transform transform) {
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
     if (!in || !out || !in->data) return 0;
-    const uint16_t start = in->position;
-    const uint8_t* const first = in->buffer + start;
     const uint8_t* const end = in->buffer + in->count;
-    const uint8_t* line = first;
+    const uint8_t* run = in->buffer + in->position;  // the lines not yet written that go as they stand
+    const uint8_t* line = run;
     uint16_t lines = 0;
-    while (line < end) {
-        int length = bufferedLineLength(line, static_cast<uint16_t>(end - line));
-        if (length < 0 || line[length + 1] != kLf || !accept(line, static_cast<uint16_t>(length))) break;
-        line += length + 2;
-        ++lines;
-    }
-    in->position = static_cast<uint16_t>(line - in->buffer);
     auto writeOutFull = [&](const uint8_t*, uint16_t) {
         writeOut(rt, *out);
         return false;
     };
-    fillBuffer(out->buffer, kBufferSize, out->position, first, static_cast<uint16_t>(line - first), writeOutFull, transform);
+    // One way into the output buffer for both kinds of bytes, so that it is made once.
+    using Move = void (*)(uint8_t*, const uint8_t*, uint16_t);
+    auto put = [&](const uint8_t* bytes, uint16_t count, Move move) {
+        fillBuffer(out->buffer, kBufferSize, out->position, bytes, count, writeOutFull, move);
+    };
+    uint8_t replacement[kLongestReplacement];
+    while (line < end) {
+        int length = bufferedLineLength(line, static_cast<uint16_t>(end - line));
+        if (length < 0 || line[length + 1] != kLf) break;
+        uint16_t way = sort(line, static_cast<uint16_t>(length), replacement);
+        if (way == kLineLeft) break;
+        const uint8_t* next = line + length + 2;
+        if (way != kLineAsItStands) {
+            put(run, static_cast<uint16_t>(line - run), transform);
+            put(replacement, way, copyInto);
+            run = next;
+        }
+        line = next;
+        ++lines;
+    }
+    in->position = static_cast<uint16_t>(line - in->buffer);
+    put(run, static_cast<uint16_t>(line - run), transform);
     return lines;
 }
 
