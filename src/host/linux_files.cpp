@@ -1,10 +1,14 @@
 // The DOS file services on Linux: open, create, read, write, close, delete and rename. Names are
 // looked up, checked and replaced by the held directory; this moves the bytes.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <errno.h>
+#include <stdint.h>
+
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,6 +18,8 @@ namespace zentor {
 namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
+constexpr uint32_t kWriteBehind = 256 * 1024;
+constexpr off_t kReserveStep = 4 * 1024 * 1024;
 constexpr int kStandardHandles = 3;
 
 }  // namespace
@@ -166,6 +172,55 @@ DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t coun
     return answer;
 }
 
+// The bytes are taken into the collected block only where the room for them is reserved on the
+// disk and within the file size limit, which a reservation does not check; otherwise, and for
+// good, the file is written directly, so the write that meets the disk's end is the same.
+bool LinuxPlatform::mayCollect(OpenFile& file, uint16_t count) {
+    if (file.direct) return false;
+    if (sizeLimit_ < 0) {
+        struct rlimit limit;
+        sizeLimit_ = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                         ? static_cast<off_t>(limit.rlim_cur)
+                         : static_cast<off_t>(INT64_MAX);
+    }
+    off_t needed = file.end + file.behindCount + count;
+    if (!file.behind) file.behind = static_cast<uint8_t*>(malloc(kWriteBehind));
+    if (file.behind && needed <= sizeLimit_) {
+        if (needed <= file.reserved) return true;
+        off_t upTo = std::min(sizeLimit_, std::max(needed, file.reserved + kReserveStep));
+        if (fallocate(file.fd, FALLOC_FL_KEEP_SIZE, file.reserved, upTo - file.reserved) == 0) {
+            file.reserved = upTo;
+            return true;
+        }
+    }
+    file.direct = true;
+    return false;
+}
+
+// Hands the collected block to Linux. The room was reserved, so a failure here is the disk's,
+// and is told as a failure of the data to reach it, at the call that writes it out.
+HostFailure LinuxPlatform::writeBehind(OpenFile& file) {
+    uint32_t done = 0;
+    while (done < file.behindCount) {
+        ssize_t n = retried([&] { return write(file.fd, file.behind + done, file.behindCount - done); });
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            file.behindCount = 0;
+            return {error, HostCall::Commit};
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    file.end += done;
+    file.behindCount = 0;
+    return {};
+}
+
+// Reserved room past the file's end, and any that a refused reservation took in part, given
+// back, so the file takes the blocks its bytes take. Only room is lost when this fails.
+void LinuxPlatform::giveBackRoom(OpenFile& file) {
+    if (ftruncate(file.fd, file.end) == 0) file.reserved = file.end;
+}
+
 DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
     flushConsole();
     DosAnswer answer;
@@ -175,6 +230,23 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
     }
+    if (file && file->writing && count) {
+        bool wasDirect = file->direct;
+        if (mayCollect(*file, count)) {
+            if (file->behindCount + count > kWriteBehind)
+                if (HostFailure failed = writeBehind(*file)) return failure(failed);
+            memcpy(file->behind + file->behindCount, buffer, count);
+            file->behindCount += count;
+            file->dirty = true;
+            answer.value = count;
+            return answer;
+        }
+        if (HostFailure failed = writeBehind(*file)) return failure(failed);
+        if (!wasDirect) giveBackRoom(*file);
+    }
+    // Everything collected goes before a cut.
+    if (file && file->behindCount)
+        if (HostFailure failed = writeBehind(*file)) return failure(failed);
     int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Write);
     if (count == 0) {
@@ -185,7 +257,10 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (!S_ISREG(st.st_mode) || st.st_size == 0) return answer;
         off_t position = lseek(fd, 0, SEEK_CUR);
         if (position < 0 || ftruncate(fd, position) != 0) return failure(errno, HostCall::Write);
-        if (file) file->dirty = true;
+        if (file) {
+            file->dirty = true;
+            file->end = position;
+        }
         return answer;
     }
     const char* bytes = static_cast<const char*>(buffer);
@@ -200,7 +275,10 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (n == 0) break;
         written = static_cast<uint16_t>(written + n);
     }
-    if (written && file) file->dirty = true;
+    if (file) {
+        if (written) file->dirty = true;
+        file->end += written;
+    }
     answer.value = written;
     return answer;
 }
@@ -215,11 +293,16 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
     // As DOS writes a file's buffers and directory entry at its close, a file written through
     // the handle reaches the disk before the handle is given up. A file never written was never
     // made: what had its name stays as it was.
+    // What was collected is written first, and room reserved past the end given back.
     int fd = file->fd;
+    HostFailure behind = file->behindCount ? writeBehind(*file) : HostFailure{};
+    if (!behind && file->reserved > file->end) giveBackRoom(*file);
     int commitError = file->dirty && fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     free(file->ahead);
+    free(file->behind);
     *file = OpenFile{};
-    if (fd >= 0 && close(fd) != 0 && errno != EINTR) return failure(errno, HostCall::Close);
+    if (fd >= 0 && close(fd) != 0 && errno != EINTR && !behind) return failure(errno, HostCall::Close);
+    if (behind) return failure(behind);
     if (commitError) return failure(commitError, HostCall::Commit);
     return DosAnswer{};
 }

@@ -68,6 +68,14 @@ private:
         uint8_t* ahead = nullptr;
         uint32_t aheadCount = 0;
         uint32_t aheadTaken = 0;
+        // A file written is written behind: its writes collected and handed to Linux in large
+        // blocks, into room reserved ahead, so that a full disk or a size limit is met at the
+        // same write as with the program's own writes. Refused room, it is written directly.
+        uint8_t* behind = nullptr;
+        uint32_t behindCount = 0;
+        off_t end = 0;       // bytes handed to Linux: the file's length
+        off_t reserved = 0;  // room reserved from the file's start
+        bool direct = false;
     };
     // DOS gives a program's files the handles from 5 up; 0 to 2 are the standard handles.
     static constexpr uint16_t kFirstHandle = 5;
@@ -85,6 +93,9 @@ private:
     static int descriptorOf(uint16_t handle, const OpenFile* file);
     bool openHere(const struct stat& st, bool writing) const;
     HostFailure makeAtFirstWrite(OpenFile& file);
+    bool mayCollect(OpenFile& file, uint16_t count);
+    HostFailure writeBehind(OpenFile& file);
+    static void giveBackRoom(OpenFile& file);
     // Writes out what consoleOutput collected; called before every other service.
     void flushConsole() {
         if (consoleCount_) writeConsole();
@@ -105,6 +116,7 @@ private:
     size_t matchRoom_ = 0;
     size_t nextMatch_ = 0;
     char* environment_ = nullptr;
+    off_t sizeLimit_ = -1;  // the file size limit, read at the first write; -1 until then
     uint8_t breakFlag_ = 0;
     // Standard output, collected so that a report goes out in one write.
     uint8_t console_[256] = {};
