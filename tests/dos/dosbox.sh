@@ -34,11 +34,22 @@ statusOf() {
 status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
 
 # Runs drive $1's RUN.BAT in DOSBox at clock $2 (HH:MM:SS on 2026-12-23) for at most $3 seconds;
-# $4 names the run in failures. DOSBox's own complaints are shown.
+# $4 names the run in failures. DOSBox's own complaints are shown. libfaketime names its two files
+# in /dev/shm after the first process it is loaded into and removes them only in a destructor,
+# which a shell's exit skips: so a shell notes whether its pid has such files already, another's,
+# then by exec loads libfaketime under that pid and removes its own after DOSBox.
 runDosbox() {
-    FAKETIME="@2026-12-23 $2" LD_PRELOAD="$libfaketime" \
-        timeout -k 5 "$3" dosbox -noconsole -c "mount c $1" -c "c:" -c "RUN.BAT" \
-        >"$1/dosbox.log" 2>&1 || fail "$4: DOSBox did not finish (status $?)"
+    local run='
+        status=0
+        timeout -k 5 "$1" dosbox -noconsole -c "mount c $2" -c "c:" -c "RUN.BAT" || status=$?
+        [ "$3" = yes ] || rm -f "/dev/shm/faketime_shm_$$" "/dev/shm/sem.faketime_sem_$$"
+        exit "$status"'
+    sh -c '
+        foreign=no
+        if [ -e "/dev/shm/faketime_shm_$$" ] || [ -e "/dev/shm/sem.faketime_sem_$$" ]; then foreign=yes; fi
+        exec env FAKETIME="$1" LD_PRELOAD="$2" sh -c "$3" runDosbox "$4" "$5" "$foreign"' \
+        runDosbox "@2026-12-23 $2" "$libfaketime" "$run" "$3" "$1" >"$1/dosbox.log" 2>&1 ||
+        fail "$4: DOSBox did not finish (status $?)"
     grep -i 'error' "$1/dosbox.log" | sed "s/^/$4: DOSBox: /" || true
     if grep -q 'Exit to error' "$1/dosbox.log"; then fail "$4: DOSBox stopped on an error"; fi
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -29,6 +30,35 @@ std::vector<std::string> environmentFor(const Launch& launch) {
     }
     for (const auto& [name, value] : launch.environment) result.push_back(name + "=" + value);
     return result;
+}
+
+// The two files libfaketime makes in /dev/shm for the first process it is loaded into, and
+// removes only in a destructor, which zentor's _exit never runs.
+std::vector<std::string> fakeTimeFiles(pid_t pid) {
+    return {"/dev/shm/faketime_shm_" + std::to_string(pid), "/dev/shm/sem.faketime_sem_" + std::to_string(pid)};
+}
+
+// Children whose pid already had such files, left by another process, which are not theirs to remove.
+std::set<pid_t> foreignFiles;
+
+// A fork whose child waits until this process has seen whether its pid already has libfaketime's files.
+pid_t forkChild() {
+    int gate[2];
+    if (pipe(gate) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(gate[1]);
+        char byte;
+        while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        close(gate[0]);
+        return 0;
+    }
+    close(gate[0]);
+    for (const std::string& file : fakeTimeFiles(pid))
+        if (pid > 0 && access(file.c_str(), F_OK) == 0) foreignFiles.insert(pid);
+    close(gate[1]);
+    return pid;
 }
 
 // In the child: everything set up, then zentor with libfaketime's clock. Without output descriptors the
@@ -52,9 +82,9 @@ std::vector<std::string> environmentFor(const Launch& launch) {
         if (open("/dev/null", O_RDONLY) < 0) _exit(123);
     std::vector<std::string> variables = environmentFor(launch);
     variables.push_back("FAKETIME=@2026-12-23 " + launch.clock);
-    // A tracer is given the library for zentor alone.
-    std::string preload = std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME;
-    if (launch.tracer.empty()) variables.push_back(preload);
+    // A tracer is given the library too, so that zentor uses the files libfaketime made for the
+    // tracer, which carry the pid that waitFor removes them by.
+    variables.push_back(std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME);
     // A sanitized zentor would refuse to start with a library loaded before its own run-time, and
     // its leak check, which cannot work under a tracer, would fail a traced run that returns.
     variables.push_back(launch.tracer.empty() ? "ASAN_OPTIONS=verify_asan_link_order=0"
@@ -66,8 +96,7 @@ std::vector<std::string> environmentFor(const Launch& launch) {
     // standard error, both of which the tests check.
     std::vector<const char*> argv;
     for (const auto& word : launch.tracer) argv.push_back(word.c_str());
-    if (!launch.tracer.empty()) argv.insert(argv.end(), {"-E", preload.c_str()});
-    else if (getenv("ZENTOR_E2E_VALGRIND"))
+    if (launch.tracer.empty() && getenv("ZENTOR_E2E_VALGRIND"))
         argv = {ZENTOR_VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
                 "--errors-for-leak-kinds=definite,indirect,possible"};
     argv.push_back(ZENTOR_BINARY);
@@ -87,6 +116,13 @@ void drain(int fd, std::string& into, bool& open) {
 }  // namespace
 
 int waitFor(pid_t pid) {
+    // libfaketime's files are removed before the child is reaped, while their pid cannot be another's.
+    siginfo_t ended{};
+    int waited;
+    while ((waited = waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    if (foreignFiles.erase(pid) == 0 && waited == 0)
+        for (const std::string& file : fakeTimeFiles(pid)) unlink(file.c_str());
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -97,7 +133,7 @@ Outcome runZentor(const Launch& launch) {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
-    pid_t pid = fork();
+    pid_t pid = forkChild();
     if (pid == 0) {
         close(out[0]);
         close(err[0]);
@@ -122,7 +158,7 @@ Outcome runZentor(const Launch& launch) {
 
 pid_t startZentor(const Launch& launch, const std::filesystem::path& outFile) {
     int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = fork();
+    pid_t pid = forkChild();
     if (pid == 0) execZentor(launch, out, out);
     close(out);
     return pid;
@@ -137,7 +173,7 @@ pid_t startZentorOnTerminal(const Launch& launch, int& terminal, bool lineMode, 
     cfmakeraw(&mode);
     if (lineMode) mode.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
     tcsetattr(side, TCSANOW, &mode);
-    pid_t pid = fork();
+    pid_t pid = forkChild();
     if (pid == 0) {
         close(terminal);
         setsid();
