@@ -78,9 +78,15 @@ uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleV
     if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return 0;
     // A setting line becomes its key and limit, as replacementLine makes it; any other line is
     // upper-cased as it stands.
-    auto sort = [&](const uint8_t* line, uint16_t length, uint8_t* into) -> uint16_t {
+    auto sort = [&](uint8_t* line, uint16_t length, uint8_t* into) -> uint16_t {
         const SettingKey* row = keyUpperCased(line, length);
         if (!row) return kLineAsItStands;
+        // A key and one byte, as engines write them, becomes the key and the digit in its own
+        // place, and so goes with the lines around it; upper-casing leaves a digit as it is.
+        if (length == kKeyLength + 1) {
+            line[kKeyLength] = limitDigit(row->upperLimit ? upper : lower);
+            return kLineAsItStands;
+        }
         copyBytes(into, row->key, kKeyLength);
         into[kKeyLength] = limitDigit(row->upperLimit ? upper : lower);
         into[kKeyLength + 1] = kCr;

@@ -79,8 +79,9 @@ constexpr uint16_t kLongestReplacement = 16;
 // written again it would be its bytes and that same CR LF, so the run goes over as it stands,
 // through `transform(to, from, count)`, into the output buffer, which is written out whenever a
 // byte meets it full, as writeLine would (and may fail as writeLine would). `sort(line, length,
-// into)` decides for each line: kLineAsItStands, kLineLeft (that line, like the first that is
-// not whole in the buffer, stays for readLine), or the count of bytes it put `into` (at most
+// into)` decides for each line: kLineAsItStands (having changed the line's bytes where they
+// stand, if it will: they have been read), kLineLeft (that line, like the first that is not
+// whole in the buffer, stays for readLine), or the count of bytes it put `into` (at most
 // kLongestReplacement, its line end included), which go in the line's place. Gives how many
 // lines went.
 template <class Sort, class Transform>
@@ -88,9 +89,9 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Sort sort, T
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
     if (!in || !out || !in->data) return 0;
-    const uint8_t* const end = in->buffer + in->count;
+    uint8_t* const end = in->buffer + in->count;
     const uint8_t* run = in->buffer + in->position;  // the lines not yet written that go as they stand
-    const uint8_t* line = run;
+    uint8_t* line = in->buffer + in->position;
     uint16_t lines = 0;
     auto writeOutFull = [&](const uint8_t*, uint16_t) {
         writeOut(rt, *out);
@@ -107,7 +108,7 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Sort sort, T
         if (length < 0 || line[length + 1] != kLf) break;
         uint16_t way = sort(line, static_cast<uint16_t>(length), replacement);
         if (way == kLineLeft) break;
-        const uint8_t* next = line + length + 2;
+        uint8_t* next = line + length + 2;
         if (way != kLineAsItStands) {
             put(run, static_cast<uint16_t>(line - run), transform);
             put(replacement, way, copyInto);
