@@ -72,6 +72,9 @@ DosAnswer CheckPlatform::closeHandle(uint16_t handle) {
 }
 
 DosAnswer CheckPlatform::deleteEntry(const char* path) {
+    // The adapter checks what a run's delete would check, and deletes nothing.
+    DosAnswer checked = next_.deleteEntry(path);
+    if (checked.failed()) return checked;
     files.erase(path);
     deleted.insert(path);
     return DosAnswer{};

@@ -243,6 +243,18 @@ HostFailure HeldDirectory::holdForDelete(const HostPath& path) {
     return {};
 }
 
+HostFailure HeldDirectory::checkForDelete(const HostPath& path) const {
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
+    int fd = openat(parent.fd, parent.name, kLookFlags);
+    if (fd < 0) return {errno, HostCall::Delete};
+    struct stat st;
+    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : lockFor(fd, false);
+    if (!error && changedSinceRead(path, st)) error = EWOULDBLOCK;
+    close(fd);
+    return {error, HostCall::Delete};
+}
+
 HostFailure HeldDirectory::settle() {
     if (!held_.file.known) return {};
     Held held = held_;

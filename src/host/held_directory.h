@@ -74,6 +74,9 @@ public:
     // removed only by what comes next: a rename onto it replaces it in one step; another change
     // to the directory carries the delete out first. From here, the ending signals are held.
     HostFailure holdForDelete(const HostPath& path);
+    // The checks of holdForDelete, for a run that only looks: nothing is held, and the lock that
+    // tells whether another process holds the file is a shared one.
+    HostFailure checkForDelete(const HostPath& path) const;
     // A held delete carried out, before any other change to the directory.
     HostFailure settle();
     // The rename. Onto the name of the held delete, the two names are exchanged and the file now

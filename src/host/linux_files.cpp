@@ -105,6 +105,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
 }
 
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
+    if (onlyLooking_) return answers_.error(dos::kAccessDenied);
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
@@ -226,6 +227,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
     if (file && file->fd < 0) {
+        if (onlyLooking_) return answers_.error(dos::kAccessDenied);
         // A fresh file is empty: made, it is also cut.
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
@@ -311,11 +313,13 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
-    if (HostFailure failed = directory_.holdForDelete(path)) return failure(failed);
+    if (HostFailure failed = onlyLooking_ ? directory_.checkForDelete(path) : directory_.holdForDelete(path))
+        return failure(failed);
     return DosAnswer{};
 }
 
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
+    if (onlyLooking_) return answers_.error(dos::kAccessDenied);
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath from;
     HostPath to;

@@ -48,8 +48,12 @@ public:
     const char* environment() override;
     [[noreturn]] void exitProgram(uint8_t status) override;
 
-    // For runs that change nothing: the directory is locked only for sharing.
-    void onlyLook() { directory_.shareOnly(); }
+    // For runs that change nothing: the directory is locked only for sharing, a delete is only
+    // checked, and nothing is made or renamed.
+    void onlyLook() {
+        directory_.shareOnly();
+        onlyLooking_ = true;
+    }
 
     // The directory and its protocol, for tests that step into it.
     HeldDirectory& directory() { return directory_; }
@@ -116,7 +120,8 @@ private:
     size_t matchRoom_ = 0;
     size_t nextMatch_ = 0;
     char* environment_ = nullptr;
-    off_t sizeLimit_ = -1;  // the file size limit, read at the first write; -1 until then
+    off_t sizeLimit_ = -1;
+    bool onlyLooking_ = false;  // the file size limit, read at the first write; -1 until then
     uint8_t breakFlag_ = 0;
     // Standard output, collected so that a report goes out in one write.
     uint8_t console_[256] = {};

@@ -1,6 +1,7 @@
 // The Linux program's options on the built zentor: what each prints, its exit status, and that
 // none of them changes the directory.
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -117,6 +118,21 @@ TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
     EXPECT_NE(refused.out.find("Permission denied"), std::string::npos) << refused.out;
     close(held);
     EXPECT_EQ(example.files(), kExampleFiles);
+}
+
+// The delete is checked as a run's would be, though nothing is deleted: a read-only settings file
+// is refused there by both.
+TEST(Options, CheckGivesTheReportOfARefusedDelete) {
+    Example example;
+    fs::path settings = example.directory.path / "HALYX.INI";
+    chmod(settings.c_str(), 0444);
+    Outcome checked = example.run({"--check"});
+    EXPECT_EQ(checked.status, 255);
+    EXPECT_EQ(checked.out, "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n");
+    EXPECT_EQ(example.files(), kExampleFiles);
+    Outcome run = example.run({});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, checked.out);
 }
 
 TEST(Options, HelpVersionAndAWrongCommandLine) {
