@@ -19,6 +19,10 @@ namespace {
 
 constexpr size_t kReadAhead = 64 * 1024;
 constexpr uint32_t kWriteBehind = 256 * 1024;
+constexpr off_t kFirstReservation = 64 * 1024;
+// The first bytes of a file go straight to Linux: for a small file, as most settings are, the
+// block, the reservation and its giving back would cost more than its few writes.
+constexpr off_t kCollectFrom = 64 * 1024;
 constexpr off_t kReserveStep = 4 * 1024 * 1024;
 constexpr int kStandardHandles = 3;
 
@@ -185,10 +189,14 @@ bool LinuxPlatform::mayCollect(OpenFile& file, uint16_t count) {
                          : static_cast<off_t>(INT64_MAX);
     }
     off_t needed = file.end + file.behindCount + count;
+    if (file.reserved < file.end) file.reserved = file.end;
     if (!file.behind) file.behind = static_cast<uint8_t*>(malloc(kWriteBehind));
     if (file.behind && needed <= sizeLimit_) {
         if (needed <= file.reserved) return true;
-        off_t upTo = std::min(sizeLimit_, std::max(needed, file.reserved + kReserveStep));
+        // Steps that double from the first block up to a few MiB: a small file reserves little,
+        // which counts where a reservation is paid in zeroed pages (tmpfs).
+        off_t step = std::min(kReserveStep, std::max<off_t>(kFirstReservation, file.reserved));
+        off_t upTo = std::min(sizeLimit_, std::max(needed, file.reserved + step));
         if (fallocate(file.fd, FALLOC_FL_KEEP_SIZE, file.reserved, upTo - file.reserved) == 0) {
             file.reserved = upTo;
             return true;
@@ -232,7 +240,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
     }
-    if (file && file->writing && count) {
+    if (file && file->writing && count && file->end >= kCollectFrom) {
         bool wasDirect = file->direct;
         if (mayCollect(*file, count)) {
             if (file->behindCount + count > kWriteBehind)
