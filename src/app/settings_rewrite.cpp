@@ -27,11 +27,10 @@ static_assert(kSettingKeys[0].key[0] == 'M' && kSettingKeys[1].key[0] == 'M', "t
 // The key that the line, once upper-cased, would begin with, or none.
 const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
     if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
-    for (const SettingKey& row : kSettingKeys) {
-        uint16_t i = 1;
-        while (i < kKeyLength && upperCaseByte(line[i]) == static_cast<uint8_t>(row.key[i])) ++i;
-        if (i == kKeyLength) return &row;
-    }
+    uint8_t head[kKeyLength];
+    copyUpperCase(head, line, kKeyLength);
+    for (const SettingKey& row : kSettingKeys)
+        if (sameBytes(head, row.key, kKeyLength)) return &row;
     return nullptr;
 }
 
