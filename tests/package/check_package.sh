@@ -59,8 +59,10 @@ rm -rf "$build/package"
 deb="$(ls "$build"/package/zentor_*.deb)"
 echo "built $(basename "$deb")"
 
-# Debian's own judgement of the package; informational tags (lintian -I) are not failures.
-lintian --fail-on error,warning "$deb" || { echo "lintian finds errors or warnings in $(basename "$deb")"; exit 1; }
+# Debian's own judgement of the package; informational tags (lintian -I) are not failures. Its
+# scratch files, which it leaves behind in the temporary directory, go into the work directory.
+TMPDIR="$work" lintian --fail-on error,warning "$deb" ||
+    { echo "lintian finds errors or warnings in $(basename "$deb")"; exit 1; }
 echo "lintian finds no errors and no warnings"
 
 dpkg-deb -I "$deb" >"$work/info"
