@@ -1,5 +1,6 @@
-// A file opened for writing is checked by the adapter as a run's would be (it makes nothing
-// until the first write), then written here; a file the run would create is made here only.
+// A file opened for writing or created is checked by the adapter as a run's would be, and the
+// adapter, which makes nothing for a run that only looks, checks where the file would be made;
+// the bytes are kept here.
 #include "cli/check_platform.h"
 
 namespace zentor {
@@ -43,7 +44,12 @@ DosAnswer CheckPlatform::openHandle(const char* path, uint8_t access) {
     return keep(path, opened.value);
 }
 
-DosAnswer CheckPlatform::createHandle(const char* path, uint16_t) { return keep(path, 0); }
+// The adapter checks what a run's creation would check, and makes nothing.
+DosAnswer CheckPlatform::createHandle(const char* path, uint16_t attributes) {
+    DosAnswer created = next_.createHandle(path, attributes);
+    if (created.failed()) return created;
+    return keep(path, created.value);
+}
 
 DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     if (keptFor(handle)) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
@@ -53,6 +59,12 @@ DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t coun
 DosAnswer CheckPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
     Kept* file = keptFor(handle);
     if (!file) return next_.writeHandle(handle, buffer, count);
+    // The adapter, which writes nothing for a run that only looks, checks where the run would
+    // make the file.
+    if (file->passed) {
+        DosAnswer checked = next_.writeHandle(file->passed, buffer, count);
+        if (checked.failed()) return checked;
+    }
     std::string& bytes = files[file->path];
     // A write of nothing cuts the file at its position.
     if (count == 0) bytes.resize(file->position);

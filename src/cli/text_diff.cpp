@@ -17,6 +17,14 @@ constexpr size_t kLargestTable = 4u * 1024 * 1024;  // cells of the middle's tab
 struct Lines {
     std::vector<std::string> shown;
     bool lastEnded = true;  // the last line has its LF
+    // The lines as compared: a last line without its LF is another line than one with it, as a
+    // byte no shown line holds marks.
+    std::vector<std::string> compared() const {
+        std::vector<std::string> lines = shown;
+        if (!lastEnded && !lines.empty()) lines.back() += '\x01';
+        return lines;
+    }
+    bool unended(size_t line) const { return !lastEnded && line + 1 == shown.size(); }
 };
 
 std::string shownLine(const std::string& bytes, size_t from, size_t to) {
@@ -126,13 +134,7 @@ std::string unifiedDiff(const std::string& before, const std::string& after, con
     Lines a = splitLines(before);
     Lines b = splitLines(after);
     std::string out = "--- " + beforeName + "\n+++ " + afterName + "\n";
-    std::vector<Edit> script = edits(a.shown, b.shown);
-    // The last line is the same only with the same ending, so that a missing LF shows.
-    if (a.lastEnded != b.lastEnded && !script.empty() && script.back() == Edit::Same && !a.shown.empty() &&
-        !b.shown.empty()) {
-        script.back() = Edit::Gone;
-        script.push_back(Edit::New);
-    }
+    std::vector<Edit> script = edits(a.compared(), b.compared());
     bool changed = false;
     size_t k = 0;
     while (k < script.size()) {
@@ -160,14 +162,15 @@ std::string unifiedDiff(const std::string& before, const std::string& after, con
         for (size_t i = from, ai = aStart, bi = bStart; i < to; ++i) {
             if (script[i] == Edit::Same) {
                 body += " " + a.shown[ai] + "\n";
+                if (a.unended(ai)) body += "\\ No newline at end of file\n";
                 ++ai, ++bi, ++aCount, ++bCount;
             } else if (script[i] == Edit::Gone) {
                 body += "-" + a.shown[ai] + "\n";
-                if (ai + 1 == a.shown.size() && !a.lastEnded) body += "\\ No newline at end of file\n";
+                if (a.unended(ai)) body += "\\ No newline at end of file\n";
                 ++ai, ++aCount;
             } else {
                 body += "+" + b.shown[bi] + "\n";
-                if (bi + 1 == b.shown.size() && !b.lastEnded) body += "\\ No newline at end of file\n";
+                if (b.unended(bi)) body += "\\ No newline at end of file\n";
                 ++bi, ++bCount;
             }
         }

@@ -55,9 +55,12 @@ int renameWithoutReplacing(const Parent& from, const Parent& to) {
     return renameat(from.fd, from.name, to.fd, to.name) == 0 ? 0 : errno;
 }
 
-// True when another process waits for an flock on the file: it has the file open, and will write
-// into it once the lock is free. The kernel lists each waiter under the lock it waits for.
-bool lockAwaited(const struct stat& st) {
+enum class LockListed : uint8_t { Awaited, HeldOrAwaited };
+
+// True when the kernel lists an flock on the file: one that a process waits for (it has the file
+// open, and will write into it once the lock is free; each waiter is listed under the lock it
+// waits for), or with HeldOrAwaited, any flock at all. Without /proc, none is seen.
+bool lockListed(const struct stat& st, LockListed which) {
     int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char wanted[48];
@@ -70,7 +73,7 @@ bool lockAwaited(const struct stat& st) {
         char* line = buffer;
         for (char* end; !awaited && (end = strchr(line, '\n')); line = end + 1) {
             *end = '\0';
-            awaited = strstr(line, "-> FLOCK") && strstr(line, wanted);
+            awaited = strstr(line, which == LockListed::Awaited ? "-> FLOCK" : " FLOCK ") && strstr(line, wanted);
         }
         // A piece of a line waits for the rest; a line longer than the buffer names no lock.
         kept = strlen(line);
@@ -191,9 +194,21 @@ HostFailure HeldDirectory::heldByAnother(const HostPath& path, const struct stat
     int fd = openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::OpenToWrite};
     struct stat now;
-    int error = fstat(fd, &now) != 0 ? errno : !sameInode(st, now) ? EWOULDBLOCK : lockFor(fd, true);
+    int error = fstat(fd, &now) != 0 ? errno : !sameInode(st, now) ? EWOULDBLOCK : heldElsewhere(fd, now);
     close(fd);
     return {error, HostCall::OpenToWrite};
+}
+
+// Whether another process holds the file locked, as an exclusive lock of this run's would find:
+// tried, by a run; read from the kernel's list, by a run that only looks and takes none.
+int HeldDirectory::heldElsewhere(int fd, const struct stat& st) const {
+    if (!sharing_) return lockFor(fd, true);
+    return lockListed(st, LockListed::HeldOrAwaited) ? EWOULDBLOCK : 0;
+}
+
+HostFailure HeldDirectory::checkMayMake() const {
+    if (faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return {errno, HostCall::Make};
+    return {};
 }
 
 bool HeldDirectory::madeHere(const struct stat& st) const { return made_.fd >= 0 && sameInode(made_.file.st, st); }
@@ -249,7 +264,7 @@ HostFailure HeldDirectory::checkForDelete(const HostPath& path) const {
     int fd = openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::Delete};
     struct stat st;
-    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : lockFor(fd, false);
+    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : heldElsewhere(fd, st);
     if (!error && changedSinceRead(path, st)) error = EWOULDBLOCK;
     close(fd);
     return {error, HostCall::Delete};
@@ -330,7 +345,7 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     int look = made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
     if (look) return {look, HostCall::CommitDirectory};
     if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
-    if (!oldIsHeld || lockAwaited(held_.file.st)) {
+    if (!oldIsHeld || lockListed(held_.file.st, LockListed::Awaited)) {
         if (int back = step(Step::ExchangeBack)) return {back, HostCall::CommitDirectory};
         if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
         return {verify ? verify : EEXIST, HostCall::Rename};

@@ -74,9 +74,11 @@ public:
     // removed only by what comes next: a rename onto it replaces it in one step; another change
     // to the directory carries the delete out first. From here, the ending signals are held.
     HostFailure holdForDelete(const HostPath& path);
-    // The checks of holdForDelete, for a run that only looks: nothing is held, and the lock that
-    // tells whether another process holds the file is a shared one.
+    // The checks of holdForDelete, for a run that only looks: nothing is held, and whether
+    // another process holds the file is read from the kernel's list of locks.
     HostFailure checkForDelete(const HostPath& path) const;
+    // For a run that only looks, whether the run's user could make a file in the directory.
+    HostFailure checkMayMake() const;
     // A held delete carried out, before any other change to the directory.
     HostFailure settle();
     // The rename. Onto the name of the held delete, the two names are exchanged and the file now
@@ -113,6 +115,7 @@ private:
     HostFailure deleteThenRename(const Parent& from, const Parent& to);
     HostFailure plainRename(const Parent& from, const Parent& to);
     int give(int fd, const struct stat& what) const;
+    int heldElsewhere(int fd, const struct stat& st) const;
     bool changedSinceRead(const HostPath& path, const struct stat& st) const;
     void dropHeld();
     void forgetMade();

@@ -109,7 +109,6 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
 }
 
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
-    if (onlyLooking_) return answers_.error(dos::kAccessDenied);
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
@@ -119,6 +118,12 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     if (!found && openHere(st, true)) return answers_.sharingViolation();
     if (!found && !directory_.madeHere(st))
         if (HostFailure failed = directory_.heldByAnother(path, st)) return failure(failed);
+    // A run that only looks makes nothing: it asks whether the file could be made, and its handle
+    // has no file, like one opened for writing before its first write.
+    if (onlyLooking_) {
+        if (HostFailure failed = directory_.checkMayMake()) return failure(failed.error, HostCall::Create);
+        return handleFor(-1, true, nullptr, path);
+    }
     // Only the run's user may read a new file, since it is made to hold what the settings hold;
     // the settings' own mode is given to it when it takes their name.
     int fd = -1;
@@ -234,8 +239,14 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
     flushConsole();
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
+    if (file && file->fd < 0 && onlyLooking_) {
+        // Where a run would make the file, a run that only looks asks whether it could, and takes
+        // the bytes as written.
+        if (HostFailure failed = directory_.checkMayMake()) return failure(failed);
+        answer.value = count;
+        return answer;
+    }
     if (file && file->fd < 0) {
-        if (onlyLooking_) return answers_.error(dos::kAccessDenied);
         // A fresh file is empty: made, it is also cut.
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;

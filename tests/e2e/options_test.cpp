@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "e2e/run_zentor.h"
 #include "support/worked_example.h"
 
@@ -103,6 +106,23 @@ TEST(Options, CheckShowsLineEndsTheTerminalCannot) {
               "Note: the line ends change: 1 LF alone and 1 CR alone before, 1 LF alone and 0 CR alone after.\n");
 }
 
+// A last line without its line end is never shown as unchanged beside one with it.
+TEST(Options, CheckShowsALastLineWithoutItsLineEnd) {
+    Example example;
+    writeFile(example.directory.path / "HALYX.INI", std::string("x\r\nA^@\r\nA\0", 10));
+    Outcome outcome = example.run({"--check"});
+    EXPECT_EQ(outcome.status, 0);
+    std::string diff = outcome.out.substr(outcome.out.find("@@"));
+    EXPECT_EQ(diff,
+              "@@ -1,3 +1,3 @@\n"
+              "-x\n"
+              "+X\n"
+              " A^@\n"
+              "-A^@\n"
+              "\\ No newline at end of file\n"
+              "+A\n");
+}
+
 TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
     Example example;
     int held = open(example.directory.path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -120,19 +140,75 @@ TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
     EXPECT_EQ(example.files(), kExampleFiles);
 }
 
-// The delete is checked as a run's would be, though nothing is deleted: a read-only settings file
-// is refused there by both.
-TEST(Options, CheckGivesTheReportOfARefusedDelete) {
+// What a run's delete and the making of its swap file would meet, --check meets too, though it
+// deletes and makes nothing: each row gives the report of a run, and --check's is the same.
+TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
+    constexpr uid_t kNobody = 65534;
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> setUp;
+        std::optional<uid_t> user;
+        const char* report;
+    } rows[] = {
+        {"a read-only settings file", [](const fs::path& d) { chmod((d / "HALYX.INI").c_str(), 0444); }, {},
+         "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n"},
+        {"a directory where the user can make no file",
+         [](const fs::path& d) {
+             for (const char* name : {"", "HALYX.INI", "ZENTOR.INI"})
+                 if (chown((d / name).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << name;
+             chmod(d.c_str(), 0555);
+         },
+         kNobody, "\r\nPath/File access error in module ZENTOR   at address 0000:0050\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.user && geteuid() != 0) GTEST_SKIP() << "running as another user takes root";
+        Example example;
+        row.setUp(example.directory.path);
+        Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
+        launch.user = row.user;
+        launch.arguments = {"--check"};
+        Outcome checked = runZentor(launch);
+        EXPECT_EQ(checked.status, 255);
+        EXPECT_EQ(checked.out, row.report);
+        EXPECT_EQ(example.files(), kExampleFiles);
+        launch.arguments = {};
+        Outcome run = runZentor(launch);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, row.report);
+        chmod(example.directory.path.c_str(), 0700);
+    }
+}
+
+// Another process holding the settings, even only to read them, would refuse a run's delete; a
+// check that takes no exclusive lock of its own still sees it.
+TEST(Options, CheckSeesASettingsFileThatAnotherProcessHolds) {
     Example example;
-    fs::path settings = example.directory.path / "HALYX.INI";
-    chmod(settings.c_str(), 0444);
+    int held = open((example.directory.path / "HALYX.INI").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
     Outcome checked = example.run({"--check"});
     EXPECT_EQ(checked.status, 255);
     EXPECT_EQ(checked.out, "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n");
     EXPECT_EQ(example.files(), kExampleFiles);
-    Outcome run = example.run({});
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.out, checked.out);
+    close(held);
+}
+
+// A leftover swap file is checked as a run checks it, without the exclusive lock a run tries.
+TEST(Options, CheckTakesNoExclusiveLock) {
+    if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
+    Example example;
+    writeFile(example.directory.path / "ZENTOR.SWP", "left by a failed run\r\n");
+    fs::path trace = example.directory.path.parent_path() / (example.directory.path.filename().string() + ".trace");
+    Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
+    launch.arguments = {"--check"};
+    launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-e", "trace=flock", "-o", trace.string()};
+    Outcome outcome = runZentor(launch);
+    std::string calls = readFile(trace);
+    fs::remove(trace);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(calls.find("LOCK_SH"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("LOCK_EX"), std::string::npos) << calls;
 }
 
 TEST(Options, HelpVersionAndAWrongCommandLine) {
