@@ -18,7 +18,7 @@ ClockReading CheckPlatform::readClock() {
 CheckPlatform::Kept* CheckPlatform::keptFor(uint16_t handle) {
     if (handle < kFirstKept) return nullptr;
     size_t slot = handle - kFirstKept;
-    return slot < kept_.size() && keptOpen_[slot] ? &kept_[slot] : nullptr;
+    return slot < kept_.size() && kept_[slot].open ? &kept_[slot] : nullptr;
 }
 
 DosAnswer CheckPlatform::keep(const std::string& path, uint16_t passed) {
@@ -26,7 +26,6 @@ DosAnswer CheckPlatform::keep(const std::string& path, uint16_t passed) {
     files[path].clear();
     deleted.erase(path);
     kept_.push_back(Kept{path, 0, passed});
-    keptOpen_.push_back(true);
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(kFirstKept + kept_.size() - 1);
     return answer;
@@ -79,7 +78,7 @@ DosAnswer CheckPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
 DosAnswer CheckPlatform::closeHandle(uint16_t handle) {
     Kept* file = keptFor(handle);
     if (!file) return next_.closeHandle(handle);
-    keptOpen_[handle - kFirstKept] = false;
+    file->open = false;
     return file->passed ? next_.closeHandle(file->passed) : DosAnswer{};
 }
 

@@ -49,13 +49,13 @@ private:
         std::string path;
         size_t position = 0;
         uint16_t passed = 0;  // the adapter's handle of an existing file, closed with this one
+        bool open = true;
     };
     Kept* keptFor(uint16_t handle);
     DosAnswer keep(const std::string& path, uint16_t passed);
 
     bool atGiven_;
     std::vector<Kept> kept_;
-    std::vector<bool> keptOpen_;
 };
 
 }  // namespace zentor

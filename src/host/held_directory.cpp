@@ -238,36 +238,42 @@ HostFailure HeldDirectory::make(const HostPath& path, mode_t mode, int& fd) {
 
 HostFailure HeldDirectory::holdForDelete(const HostPath& path) {
     if (HostFailure failure = settle()) return failure;
-    Parent parent;
-    if (HostFailure failure = enter(path, parent)) return failure;
     if (int error = step(Step::Hold)) return {error, HostCall::Delete};
-    int fd = openat(parent.fd, parent.name, kLookFlags);
-    if (fd < 0) return {errno, HostCall::Delete};
+    int fd = -1;
     struct stat st;
-    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : lockFor(fd, true);
-    // Looked at again under the lock: a file that another program saved since this run opened it
-    // is not deleted, so that what was saved is not lost to a rewrite of what was there before.
-    if (!error && (fstat(fd, &st) != 0 || changedSinceRead(path, st))) error = EWOULDBLOCK;
-    if (error) {
-        close(fd);
-        return {error, HostCall::Delete};
-    }
+    if (HostFailure failure = openForDelete(path, fd, st)) return failure;
     dropHeld();
     held_ = Held{Seen{true, path, st}, fd};
     holdSignals();
     return {};
 }
 
-HostFailure HeldDirectory::checkForDelete(const HostPath& path) const {
+// The delete's checks, on the file opened without following a link: a regular file, not
+// read-only, held by no other process (by a run, with its own lock, kept while fd is open) and
+// unchanged since this run opened it. The descriptor is the caller's when they pass.
+HostFailure HeldDirectory::openForDelete(const HostPath& path, int& fd, struct stat& st) const {
     Parent parent;
     if (HostFailure failure = enter(path, parent)) return failure;
-    int fd = openat(parent.fd, parent.name, kLookFlags);
+    fd = openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::Delete};
-    struct stat st;
     int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : heldElsewhere(fd, st);
-    if (!error && changedSinceRead(path, st)) error = EWOULDBLOCK;
-    close(fd);
-    return {error, HostCall::Delete};
+    // Looked at again under the lock: a file that another program saved since this run opened it
+    // is not deleted, so that what was saved is not lost to a rewrite of what was there before.
+    if (!error && (fstat(fd, &st) != 0 || changedSinceRead(path, st))) error = EWOULDBLOCK;
+    if (error) {
+        close(fd);
+        fd = -1;
+        return {error, HostCall::Delete};
+    }
+    return {};
+}
+
+HostFailure HeldDirectory::checkForDelete(const HostPath& path) const {
+    int fd = -1;
+    struct stat st;
+    HostFailure failure = openForDelete(path, fd, st);
+    if (fd >= 0) close(fd);
+    return failure;
 }
 
 HostFailure HeldDirectory::settle() {

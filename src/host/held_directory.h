@@ -116,6 +116,7 @@ private:
     HostFailure plainRename(const Parent& from, const Parent& to);
     int give(int fd, const struct stat& what) const;
     int heldElsewhere(int fd, const struct stat& st) const;
+    HostFailure openForDelete(const HostPath& path, int& fd, struct stat& st) const;
     bool changedSinceRead(const HostPath& path, const struct stat& st) const;
     void dropHeld();
     void forgetMade();

@@ -219,6 +219,8 @@ HostFailure LinuxPlatform::writeBehind(OpenFile& file) {
         ssize_t n = retried([&] { return write(file.fd, file.behind + done, file.behindCount - done); });
         if (n <= 0) {
             int error = n < 0 ? errno : EIO;
+            // What did reach the file stays counted, so that no giving back of room cuts it off.
+            file.end += done;
             file.behindCount = 0;
             return {error, HostCall::Commit};
         }
@@ -279,8 +281,10 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         off_t position = lseek(fd, 0, SEEK_CUR);
         if (position < 0 || ftruncate(fd, position) != 0) return failure(errno, HostCall::Write);
         if (file) {
+            // The cut gave back any room reserved past it, too.
             file->dirty = true;
             file->end = position;
+            file->reserved = std::min(file->reserved, position);
         }
         return answer;
     }

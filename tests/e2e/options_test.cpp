@@ -180,6 +180,35 @@ TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
     }
 }
 
+// A link that the directory's owner puts under a name is not followed by --check either: it reads
+// and shows nothing of the file the link names, and leaves it as it was.
+TEST(Options, CheckFollowsNoLink) {
+    struct Row {
+        const char* name;
+        const char* report;
+    } rows[] = {
+        {"HALYX.INI", "\r\nPath/File access error in module ZENTOR   at address 0000:0040\r\n"},
+        {"ZENTOR.SWP", "\r\nPath/File access error in module ZENTOR   at address 0000:0050\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Example example;
+        TempDirectory outside;
+        const std::string secret = "secret=marker-of-the-outside-file\r\n";
+        fs::path target = outside.path / "SECRET.INI";
+        writeFile(target, secret);
+        fs::path link = example.directory.path / row.name;
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        Outcome outcome = example.run({"--check"});
+        EXPECT_EQ(outcome.status, 255);
+        EXPECT_EQ(outcome.out, row.report);
+        EXPECT_EQ(outcome.out.find("marker"), std::string::npos);
+        EXPECT_EQ(readFile(target), secret);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+}
+
 // Another process holding the settings, even only to read them, would refuse a run's delete; a
 // check that takes no exclusive lock of its own still sees it.
 TEST(Options, CheckSeesASettingsFileThatAnotherProcessHolds) {
