@@ -46,7 +46,10 @@ void runSequence(Runtime& rt) {
         if (at(rt, kSiteWriteLine, [&] { return rewriteBufferedLines(rt, kReadChannel, kWriteChannel, entry.upper, entry.lower); })) continue;
         if (at(rt, kSiteAtEnd, [&] { return channelAtEnd(rt, kReadChannel); })) break;
         // Each line is written before the next is read, so nothing of the file is held but it.
-        Text line = at(rt, kSiteReadLine, [&] { return readLine(rt, kReadChannel); });
+        // A line that the buffers carry whole into the next fill goes back to the steps above.
+        LineTaken taken = at(rt, kSiteReadLine, [&] { return readLineOrCarry(rt, kReadChannel); });
+        if (taken.carried) continue;
+        Text line = taken.line;
         line = at(rt, kSiteRewrite, [&] { return rewriteLine(rt, line, entry.upper, entry.lower); });
         at(rt, kSiteWriteLine, [&] { writeLine(rt, kWriteChannel, line); });
         releaseText(rt.strings, line);

@@ -23,6 +23,8 @@ constexpr SettingKey kSettingKeys[] = {
 };
 // The quick test of a line's first byte takes both keys to begin with M.
 static_assert(kSettingKeys[0].key[0] == 'M' && kSettingKeys[1].key[0] == 'M', "the keys begin with M");
+// Only the lines that begin with that letter, in either case, can be setting lines.
+constexpr uint8_t kMarkedLetter = 'm';
 
 // The key that the line, once upper-cased, would begin with, or none.
 const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
@@ -93,7 +95,7 @@ uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleV
         return kKeyLength + 3;
     };
     auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCase(out, in, count); };
-    return passBufferedLines(rt, from, to, sort, upperCased);
+    return passBufferedLines(rt, from, to, kMarkedLetter, sort, upperCased);
 }
 
 Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower) {

@@ -78,48 +78,59 @@ constexpr uint16_t kLongestReplacement = 16;
 // refill is needed. Each line of the run is ended by CR LF and no longer than one piece: read and
 // written again it would be its bytes and that same CR LF, so the run goes over as it stands,
 // through `transform(to, from, count)`, into the output buffer, which is written out whenever a
-// byte meets it full, as writeLine would (and may fail as writeLine would). `sort(line, length,
-// into)` decides for each line: kLineAsItStands (having changed the line's bytes where they
-// stand, if it will: they have been read), kLineLeft (that line, like the first that is not
-// whole in the buffer, stays for readLine), or the count of bytes it put `into` (at most
-// kLongestReplacement, its line end included), which go in the line's place. Gives how many
-// lines went.
+// byte meets it full, as writeLine would (and may fail as writeLine would). A line that begins
+// with the marked letter (lower case, taken in either case) is given to `sort(line, length,
+// into)`, which decides: kLineAsItStands (having changed the line's bytes where they stand, if
+// it will: they have been read), kLineLeft (that line, like the first that is not whole in the
+// buffer, stays for readLine), or the count of bytes it put `into` (at most kLongestReplacement,
+// its line end included), which go in the line's place; every other line goes as it stands.
+// Gives how many lines went.
 template <class Sort, class Transform>
-uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, Sort sort, Transform transform) {
+uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Sort sort,
+                           Transform transform) {
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
-    if (!in || !out || !in->data) return 0;
-    uint8_t* const end = in->buffer + in->count;
-    const uint8_t* run = in->buffer + in->position;  // the lines not yet written that go as they stand
-    uint8_t* line = in->buffer + in->position;
-    uint16_t lines = 0;
+    if (!in || !out || !in->data || in->position >= in->count) return 0;
+    uint8_t* const buffer = in->buffer;
+    const uint16_t count = in->count;
+    uint16_t run = in->position;  // the lines not yet written that go as they stand
     auto writeOutFull = [&](const uint8_t*, uint16_t) {
         writeOut(rt, *out);
         return false;
     };
     // One way into the output buffer for both kinds of bytes, so that it is made once.
     using Move = void (*)(uint8_t*, const uint8_t*, uint16_t);
-    auto put = [&](const uint8_t* bytes, uint16_t count, Move move) {
-        fillBuffer(out->buffer, kBufferSize, out->position, bytes, count, writeOutFull, move);
+    auto put = [&](const uint8_t* bytes, uint16_t length, Move move) {
+        fillBuffer(out->buffer, kBufferSize, out->position, bytes, length, writeOutFull, move);
     };
     uint8_t replacement[kLongestReplacement];
-    while (line < end) {
-        int length = bufferedLineLength(line, static_cast<uint16_t>(end - line));
-        if (length < 0 || line[length + 1] != kLf) break;
-        uint16_t way = sort(line, static_cast<uint16_t>(length), replacement);
-        if (way == kLineLeft) break;
-        uint8_t* next = line + length + 2;
+    // The marked line from `line` to its CR takes its way; false when it is left.
+    auto take = [&](uint16_t line, uint16_t cr) {
+        uint16_t way = sort(buffer + line, static_cast<uint16_t>(cr - line), replacement);
+        if (way == kLineLeft) return false;
         if (way != kLineAsItStands) {
-            put(run, static_cast<uint16_t>(line - run), transform);
+            put(buffer + run, static_cast<uint16_t>(line - run), transform);
             put(replacement, way, copyInto);
-            run = next;
+            run = static_cast<uint16_t>(cr + 2);
         }
-        line = next;
+        return true;
+    };
+    auto finish = [&](uint16_t end, uint16_t lines) {
+        in->position = end;
+        put(buffer + run, static_cast<uint16_t>(end - run), transform);
+        return lines;
+    };
+    uint16_t line = in->position;
+    uint16_t lines = 0;
+    while (line < count) {
+        int length = bufferedLineLength(buffer + line, static_cast<uint16_t>(count - line));
+        if (length < 0 || buffer[line + length + 1] != kLf) break;
+        uint16_t cr = static_cast<uint16_t>(line + length);
+        if ((buffer[line] | 0x20) == markedLetter && !take(line, cr)) break;
+        line = static_cast<uint16_t>(cr + 2);
         ++lines;
     }
-    in->position = static_cast<uint16_t>(line - in->buffer);
-    put(run, static_cast<uint16_t>(line - run), transform);
-    return lines;
+    return finish(line, lines);
 }
 
 // The next line of the input channel, without its terminator. A line in the buffer, ended there
@@ -139,6 +150,21 @@ ZENTOR_LINE_PATH Text readLine(Runtime& rt, uint16_t channel) {
     }
     return readLineInFull(rt, channel);
 }
+
+// The next line of the input channel, as readLine gives it; except that a line only begun at the
+// buffer's end, and shorter so far than kCarriedMost, is carried to the buffer's head and the
+// next fill read after it (the very read that readLine would make there), so that the line can
+// go whole from the buffer with the lines after it: then no line is given, and `carried` is set.
+// Where that read finds the end, what was begun is the file's last line, and is given.
+struct LineTaken {
+    Text line;
+    bool carried;
+};
+#if defined(ZENTOR_TARGET_DOS)
+inline LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) { return {readLine(rt, channel), false}; }
+#else
+LineTaken readLineOrCarry(Runtime& rt, uint16_t channel);
+#endif
 
 // Writes the text and CR LF to the output channel, through its 512-byte buffer. A text that fits
 // in the buffer with its line end meets no full buffer.

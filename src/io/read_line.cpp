@@ -12,6 +12,8 @@ namespace {
 constexpr int kEnd = -1;
 constexpr uint16_t kLongestLine = kMaxTextLength - 1;
 
+static_assert(kCarriedMost == 0 || kCarriedMost == kPieceSize + 1, "a line the buffered pass takes, and its CR, are carried");
+
 void refill(Runtime& rt, ChannelRecord& record) {
     record.count = xReadHandle(rt, record.handle, record.buffer, kBufferSize);
     record.position = 0;
@@ -124,5 +126,32 @@ Text readLineInFull(Runtime& rt, uint16_t channel) {
     joinPiece(rt, gathered);
     return gathered.line;
 }
+
+#if !defined(ZENTOR_TARGET_DOS)
+LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) {
+    ChannelRecord* record = recordFor(rt, channel, ChannelMode::Input);
+    if (record && record->data && record->position < record->count) {
+        const uint8_t* begun = record->buffer + record->position;
+        uint16_t length = static_cast<uint16_t>(record->count - record->position);
+        // Plain bytes, perhaps with the CR that ends them last, whose LF is still to be read.
+        uint16_t plain = findLineByte(begun, length);
+        bool endsWithCr = plain + 1 == length && begun[plain] == kCr;
+        if (length < kCarriedMost && (plain == length || endsWithCr)) {
+            moveBytes(record->buffer, begun, length);
+            uint16_t got = xReadHandle(rt, record->handle, record->buffer + length, kBufferSize);
+            record->position = 0;
+            if (got) {
+                record->count = static_cast<uint16_t>(length + got);
+                return {kEmptyText, true};
+            }
+            // As readLine meets the end there: the line is what was begun, without its CR.
+            record->count = 0;
+            record->data = false;
+            return {makeText(rt, record->buffer, endsWithCr ? plain : length), false};
+        }
+    }
+    return {readLine(rt, channel), false};
+}
+#endif
 
 }  // namespace zentor

@@ -8,6 +8,14 @@ namespace zentor {
 constexpr uint16_t kChannelCount = 256;  // numbers 1 to 255; 0 is never bound
 constexpr uint16_t kBufferSize = 512;
 constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before its zero byte
+// Room in an input buffer, past a fill, for the beginning of a line carried to the buffer's head
+// from the fill before, so that a line that spans two fills can still be taken whole from the
+// buffer. ZENTOR.COM, whose memory counts more than its speed, carries nothing.
+#if defined(ZENTOR_TARGET_DOS)
+constexpr uint16_t kCarriedMost = 0;
+#else
+constexpr uint16_t kCarriedMost = 256;
+#endif
 
 enum class ChannelMode : uint8_t { Input, Output };
 
@@ -19,10 +27,10 @@ struct ChannelRecord {
     uint16_t handle;
     bool data;             // clear once the input is at its end, for good
     bool truncatePending;  // output: the first write-out still has to cut the file
-    uint16_t count;        // input: valid bytes in the buffer
+    uint16_t count;        // input: valid bytes in the buffer, a fill and what was carried before it
     uint16_t position;     // input: next byte to hand out; output: bytes waiting
     char path[kPathLimit + 1];
-    uint8_t buffer[kBufferSize];
+    uint8_t buffer[kBufferSize + kCarriedMost];
 };
 
 struct ChannelTable {
