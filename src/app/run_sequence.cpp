@@ -41,9 +41,9 @@ void runSequence(Runtime& rt) {
     at(rt, kSiteOpenSettings, [&] { openChannel(rt, kSettingsFile, kReadChannel, ChannelMode::Input); });
     at(rt, kSiteOpenSwap, [&] { openChannel(rt, kSwapFile, kWriteChannel, ChannelMode::Output); });
     for (;;) {
-        // Most lines go straight from buffer to buffer; the steps below take every other. What
-        // can fail there is a write-out, as it could in writeLine.
-        if (at(rt, kSiteWriteLine, [&] { return rewriteBufferedLines(rt, kReadChannel, kWriteChannel, entry.upper, entry.lower); })) continue;
+        // Most lines go straight from buffer to buffer, as many as can; the steps below take the
+        // next line, which cannot. What can fail there is a write-out, as it could in writeLine.
+        at(rt, kSiteWriteLine, [&] { rewriteBufferedLines(rt, kReadChannel, kWriteChannel, entry.upper, entry.lower); });
         if (at(rt, kSiteAtEnd, [&] { return channelAtEnd(rt, kReadChannel); })) break;
         // Each line is written before the next is read, so nothing of the file is held but it.
         // A line that the buffers carry whole into the next fill goes back to the steps above.

@@ -72,11 +72,11 @@ Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
 
 }  // namespace
 
-uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue upper, ScheduleValue lower) {
+void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue upper, ScheduleValue lower) {
     // With no text alive, the line and its copy fit when twice the longest line does, and so do
     // a setting line's copy and the texts of its replacement (the longest of them 13 bytes).
     static_assert(kKeyLength + 1 <= kPieceSize, "a replacement is no longer than a piece");
-    if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return 0;
+    if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return;
     // A setting line becomes its key and limit, as replacementLine makes it; any other line is
     // upper-cased as it stands.
     auto sort = [&](uint8_t* line, uint16_t length, uint8_t* into) -> uint16_t {
@@ -95,7 +95,7 @@ uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleV
         return kKeyLength + 3;
     };
     auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCase(out, in, count); };
-    return passBufferedLines(rt, from, to, kMarkedLetter, sort, upperCased);
+    passBufferedLines(rt, from, to, kMarkedLetter, sort, upperCased);
 }
 
 Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower) {

@@ -15,8 +15,8 @@ Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lowe
 // The rewrite of the next lines of channel `from` to channel `to`, as long as each lies whole in
 // its buffer: the line and the texts its rewrite makes would be made and released again without
 // a trace, so the line goes from buffer to buffer, upper-cased, or as its key and limit when it
-// sets one. Gives how many lines went; the first line that cannot is left for the steps in full.
+// sets one. As many lines go as can; the first line that cannot is left for the steps in full.
 // May fail as writeLine may.
-uint16_t rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue upper, ScheduleValue lower);
+void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue upper, ScheduleValue lower);
 
 }  // namespace zentor

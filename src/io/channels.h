@@ -5,6 +5,7 @@
 
 #include "io/fill_buffer.h"
 #include "io/line_bytes.h"
+#include "io/line_scan.h"
 #include "io/write_out.h"
 #include "platform/portability.h"
 #include "run/channel_table.h"
@@ -84,13 +85,12 @@ constexpr uint16_t kLongestReplacement = 16;
 // it will: they have been read), kLineLeft (that line, like the first that is not whole in the
 // buffer, stays for readLine), or the count of bytes it put `into` (at most kLongestReplacement,
 // its line end included), which go in the line's place; every other line goes as it stands.
-// Gives how many lines went.
 template <class Sort, class Transform>
-uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Sort sort,
+void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Sort sort,
                            Transform transform) {
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
-    if (!in || !out || !in->data || in->position >= in->count) return 0;
+    if (!in || !out || !in->data || in->position >= in->count) return;
     uint8_t* const buffer = in->buffer;
     const uint16_t count = in->count;
     uint16_t run = in->position;  // the lines not yet written that go as they stand
@@ -115,22 +115,33 @@ uint16_t passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t mark
         }
         return true;
     };
-    auto finish = [&](uint16_t end, uint16_t lines) {
-        in->position = end;
-        put(buffer + run, static_cast<uint16_t>(end - run), transform);
-        return lines;
-    };
     uint16_t line = in->position;
-    uint16_t lines = 0;
+    auto finish = [&] {
+        in->position = line;
+        put(buffer + run, static_cast<uint16_t>(line - run), transform);
+    };
+#if defined(ZENTOR_LINE_SCAN)
+    // The lines the scan vouches for need nothing each but the marked ones; the line at a time
+    // below takes those after them that it could not see to their end.
+    LineScan scan;
+    scanLines(buffer, line, count, markedLetter, scan);
+    for (uint16_t at = nextScanBit(scan.marked, line, scan.end); at < scan.end; at = nextScanBit(scan.marked, at + 1, scan.end)) {
+        if (!take(at, nextScanBit(scan.crs, at, scan.end))) {
+            line = at;
+            finish();
+            return;
+        }
+    }
+    line = scan.end;
+#endif
     while (line < count) {
         int length = bufferedLineLength(buffer + line, static_cast<uint16_t>(count - line));
         if (length < 0 || buffer[line + length + 1] != kLf) break;
         uint16_t cr = static_cast<uint16_t>(line + length);
         if ((buffer[line] | 0x20) == markedLetter && !take(line, cr)) break;
         line = static_cast<uint16_t>(cr + 2);
-        ++lines;
     }
-    return finish(line, lines);
+    finish();
 }
 
 // The next line of the input channel, without its terminator. A line in the buffer, ended there
