@@ -5,6 +5,7 @@
 #include "run/runtime.h"
 #include "strings/string_space.h"
 #include "strings/upper_case.h"
+#include "strings/upper_case_run.h"
 
 namespace zentor {
 namespace {
@@ -29,10 +30,28 @@ constexpr uint8_t kMarkedLetter = 'm';
 // The key that the line, once upper-cased, would begin with, or none.
 const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
     if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
+#if defined(__SSE2__)
+    // Compared as a word of eight bytes and one of four, upper-cased where they are loaded: a
+    // copy made first would be stored in two overlapping halves and read back whole, which the
+    // processor cannot forward.
+    static_assert(kKeyLength == 8 + 4, "a key is a word and a half");
+    uint64_t head = 0, tail = 0;
+    copyBytes(&head, line, 8);
+    copyBytes(&tail, line + 8, 4);
+    head = upperCaseWord(head);
+    tail = upperCaseWord(tail);
+    for (const SettingKey& row : kSettingKeys) {
+        uint64_t keyHead = 0, keyTail = 0;
+        copyBytes(&keyHead, row.key, 8);
+        copyBytes(&keyTail, row.key + 8, 4);
+        if (head == keyHead && tail == keyTail) return &row;
+    }
+#else
     uint8_t head[kKeyLength];
     copyUpperCase(head, line, kKeyLength);
     for (const SettingKey& row : kSettingKeys)
         if (sameBytes(head, row.key, kKeyLength)) return &row;
+#endif
     return nullptr;
 }
 
@@ -94,7 +113,7 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
         into[kKeyLength + 2] = kLf;
         return kKeyLength + 3;
     };
-    auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCase(out, in, count); };
+    auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCaseRun(out, in, count); };
     passBufferedLines(rt, from, to, kMarkedLetter, sort, upperCased);
 }
 

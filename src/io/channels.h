@@ -121,19 +121,25 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
         put(buffer + run, static_cast<uint16_t>(line - run), transform);
     };
 #if defined(ZENTOR_LINE_SCAN)
-    // The lines the scan vouches for need nothing each but the marked ones; the line at a time
-    // below takes those after them that it could not see to their end.
+    // The lines the scan vouches for need nothing each but the marked ones; the first line it
+    // does not vouch for is not whole, or not clean, or too long, and stays.
     LineScan scan;
     scanLines(buffer, line, count, markedLetter, scan);
-    for (uint16_t at = nextScanBit(scan.marked, line, scan.end); at < scan.end; at = nextScanBit(scan.marked, at + 1, scan.end)) {
-        if (!take(at, nextScanBit(scan.crs, at, scan.end))) {
-            line = at;
-            finish();
-            return;
+    for (unsigned words = scan.markedWords; words; words &= words - 1) {
+        const unsigned word = static_cast<unsigned>(__builtin_ctz(words));
+        for (uint64_t marks = scan.marked[word]; marks; marks &= marks - 1) {
+            const uint16_t at = static_cast<uint16_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(marks)));
+            if (at >= scan.end) break;  // and so is every mark after it
+            if (!take(at, lineEndAfter(scan, at))) {
+                line = at;
+                finish();
+                return;
+            }
         }
     }
     line = scan.end;
-#endif
+#else
+    // Without the scan, one line at a time.
     while (line < count) {
         int length = bufferedLineLength(buffer + line, static_cast<uint16_t>(count - line));
         if (length < 0 || buffer[line + length + 1] != kLf) break;
@@ -141,6 +147,7 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
         if ((buffer[line] | 0x20) == markedLetter && !take(line, cr)) break;
         line = static_cast<uint16_t>(cr + 2);
     }
+#endif
     finish();
 }
 

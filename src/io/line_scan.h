@@ -13,32 +13,30 @@ namespace zentor {
 
 constexpr uint16_t kScanWords = (kBufferSize + kCarriedMost) / 64;
 static_assert((kBufferSize + kCarriedMost) % 64 == 0, "the buffer is scanned in words of 64 bytes");
+static_assert(kBufferSlack >= 64 + 1 - 64, "the last word, and the byte after it, lie in the buffer");
 
 // What scanLines found in bytes[from, count): [from, end) is lines, each of its bytes and CR LF,
-// with no other line byte and no more than one piece; `crs` has a bit for each of their CRs, and
-// `marked` one for the first byte of each that begins with the marked letter, in either case.
+// with no other line byte and no more than one piece. `crs` has a bit for each CR there, and
+// `marked` one for the first byte of each line that begins with the marked letter, in either
+// case, with a bit in `markedWords` for each word of `marked` that has one. Bits at or past `end`
+// mean nothing.
 struct LineScan {
     uint16_t end;
+    uint16_t markedWords;
     uint64_t crs[kScanWords];
     uint64_t marked[kScanWords];
 };
+static_assert(kScanWords <= 16, "a bit for each word");
 
-// Reads the buffer's bytes only below count + 16, within its kBufferSize + kCarriedMost.
+// Reads whole words of 64 bytes, and the byte after each, within the buffer and its slack.
 void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan);
 
-// The first bit set at or after `at` in the mask, or `end` when none is before it.
-inline uint16_t nextScanBit(const uint64_t* mask, uint16_t at, uint16_t end) {
-    if (at >= end) return end;
+// The CR that ends the line that begins at `at`, before the scan's end.
+inline uint16_t lineEndAfter(const LineScan& scan, uint16_t at) {
     uint16_t word = at / 64;
-    uint64_t bits = mask[word] & (~uint64_t{0} << (at % 64));
-    for (;;) {
-        if (bits) {
-            uint16_t found = static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
-            return found < end ? found : end;
-        }
-        if (++word * 64 >= end) return end;
-        bits = mask[word];
-    }
+    uint64_t bits = scan.crs[word] & (~uint64_t{0} << (at % 64));
+    while (!bits) bits = scan.crs[++word];
+    return static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
 }
 
 }  // namespace zentor

@@ -13,8 +13,11 @@ constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before 
 // buffer. ZENTOR.COM, whose memory counts more than its speed, carries nothing.
 #if defined(ZENTOR_TARGET_DOS)
 constexpr uint16_t kCarriedMost = 0;
+constexpr uint16_t kBufferSlack = 0;
 #else
 constexpr uint16_t kCarriedMost = 256;
+// Bytes past the room of a buffer, never used, that a scan of whole words of 64 bytes may read.
+constexpr uint16_t kBufferSlack = 64;
 #endif
 
 enum class ChannelMode : uint8_t { Input, Output };
@@ -30,7 +33,7 @@ struct ChannelRecord {
     uint16_t count;        // input: valid bytes in the buffer, a fill and what was carried before it
     uint16_t position;     // input: next byte to hand out; output: bytes waiting
     char path[kPathLimit + 1];
-    uint8_t buffer[kBufferSize + kCarriedMost];
+    uint8_t buffer[kBufferSize + kCarriedMost + kBufferSlack];
 };
 
 struct ChannelTable {
