@@ -77,9 +77,11 @@ int checkRun(Platform& host, const Options& options) {
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr);
     check.atEnd = tellWhatWouldBe;
     static std::vector<uint8_t> store(kStringSpace);
-    static std::vector<ChannelRecord> records(kRecords);
+    // Records are large and taken as they are needed: left uninitialised, the untouched cost nothing.
+    static ChannelRecord records[kRecords];
     static Runtime rt;
-    initRuntime(rt, check, store.data(), kStringSpace, records.data(), kRecords);
+    initRuntime(rt, check, store.data(), kStringSpace, records, kRecords);
+    rt.fillSize = kFillMost;
     return programEntry(rt);
 }
 

@@ -2,6 +2,7 @@
 // exiting, so that the next query can follow; it keeps the report a failure prints.
 #include "cli/schedule_query.h"
 
+#include <memory>
 #include <vector>
 
 #include "app/run_sequence.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr uint16_t kStringSpace = 65520;
 constexpr uint16_t kChannel = 1;
+constexpr uint16_t kQueryRecords = 2;
 
 struct QueryEnd {
     uint8_t status;
@@ -38,12 +40,15 @@ private:
 struct QueryRun {
     QueryPlatform os;
     std::vector<uint8_t> store;
-    std::vector<ChannelRecord> records;
+    // Records are large, and a query opens one file: they are left as they are, for the run sets
+    // what it uses of a record as it opens a channel.
+    std::unique_ptr<ChannelRecord[]> records;
     Runtime rt;
 
     QueryRun(Platform& next, const ClockReading* clock)
-        : os(next, clock), store(kStringSpace), records(2) {
-        initRuntime(rt, os, store.data(), kStringSpace, records.data(), static_cast<uint16_t>(records.size()));
+        : os(next, clock), store(kStringSpace), records(new ChannelRecord[kQueryRecords]) {
+        initRuntime(rt, os, store.data(), kStringSpace, records.get(), kQueryRecords);
+        rt.fillSize = kFillMost;
         rt.version = next.version();
         // Nobody waits at a key prompt for a query.
         rt.end.inputRedirected = true;

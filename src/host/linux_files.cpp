@@ -17,7 +17,6 @@
 namespace zentor {
 namespace {
 
-constexpr size_t kReadAhead = 64 * 1024;
 constexpr uint32_t kWriteBehind = 256 * 1024;
 constexpr off_t kFirstReservation = 64 * 1024;
 // The first bytes of a file go straight to Linux: for a small file, as most settings are, the
@@ -152,30 +151,11 @@ HostFailure LinuxPlatform::makeAtFirstWrite(OpenFile& file) {
     return {};
 }
 
-// A file is read ahead in large blocks: the program takes 512 bytes at a time, and a call to the
-// system costs more than that many bytes.
+// A read asks Linux for what the program asks for: the Linux program reads in large blocks.
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
-    OpenFile* file = fileFor(handle);
-    int fd = descriptorOf(handle, file);
+    int fd = descriptorOf(handle, fileFor(handle));
     if (fd < 0) return failure(EBADF, HostCall::Read);
-    if (file && !file->writing && file->aheadTaken == file->aheadCount) {
-        if (!file->ahead) file->ahead = static_cast<uint8_t*>(malloc(kReadAhead));
-        if (file->ahead) {
-            ssize_t got = retried([&] { return read(fd, file->ahead, kReadAhead); });
-            if (got < 0) return failure(errno, HostCall::Read);
-            file->aheadCount = static_cast<uint32_t>(got);
-            file->aheadTaken = 0;
-        }
-    }
-    if (file && file->ahead) {
-        uint32_t left = file->aheadCount - file->aheadTaken;
-        uint16_t taken = static_cast<uint16_t>(count < left ? count : left);
-        memcpy(buffer, file->ahead + file->aheadTaken, taken);
-        file->aheadTaken += taken;
-        answer.value = taken;
-        return answer;
-    }
     ssize_t got = retried([&] { return read(fd, buffer, count); });
     if (got < 0) return failure(errno, HostCall::Read);
     answer.value = static_cast<uint16_t>(got);
@@ -323,7 +303,6 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
     HostFailure behind = file->behindCount ? writeBehind(*file) : HostFailure{};
     if (!behind && file->reserved > file->end) giveBackRoom(*file);
     int commitError = file->dirty && fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-    free(file->ahead);
     free(file->behind);
     *file = OpenFile{};
     if (fd >= 0 && close(fd) != 0 && errno != EINTR && !behind) return failure(errno, HostCall::Close);

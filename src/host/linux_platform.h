@@ -59,9 +59,8 @@ public:
     HeldDirectory& directory() { return directory_; }
 
 private:
-    // The files this run has open, by DOS handle. A file read is read ahead in large blocks,
-    // which the program takes 512 bytes at a time. A file opened for writing that already
-    // existed is made anew at its first write: until then it has no descriptor.
+    // The files this run has open, by DOS handle. A file opened for writing that already existed
+    // is made anew at its first write: until then it has no descriptor.
     struct OpenFile {
         bool open = false;
         bool writing = false;
@@ -69,9 +68,6 @@ private:
         int fd = -1;
         dev_t device = 0;
         ino_t inode = 0;
-        uint8_t* ahead = nullptr;
-        uint32_t aheadCount = 0;
-        uint32_t aheadTaken = 0;
         // A file written is written behind: its writes collected and handed to Linux in large
         // blocks, into room reserved ahead, so that a full disk or a size limit is met at the
         // same write as with the program's own writes. Refused room, it is written directly.

@@ -124,20 +124,27 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
     // The lines the scan vouches for need nothing each but the marked ones; the first line it
     // does not vouch for is not whole, or not clean, or too long, and stays.
     LineScan scan;
-    scanLines(buffer, line, count, markedLetter, scan);
-    for (unsigned words = scan.markedWords; words; words &= words - 1) {
-        const unsigned word = static_cast<unsigned>(__builtin_ctz(words));
-        for (uint64_t marks = scan.marked[word]; marks; marks &= marks - 1) {
-            const uint16_t at = static_cast<uint16_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(marks)));
-            if (at >= scan.end) break;  // and so is every mark after it
-            if (!take(at, lineEndAfter(scan, at))) {
-                line = at;
-                finish();
-                return;
+    for (;;) {
+        const uint16_t base = static_cast<uint16_t>(line & ~63);
+        const uint16_t span = static_cast<uint16_t>(count - base < kScanSpan ? count - base : kScanSpan);
+        scanLines(buffer + base, static_cast<uint16_t>(line - base), span, markedLetter, scan);
+        for (unsigned words = scan.markedWords; words; words &= words - 1) {
+            const unsigned word = static_cast<unsigned>(__builtin_ctz(words));
+            for (uint64_t marks = scan.marked[word]; marks; marks &= marks - 1) {
+                const uint16_t at = static_cast<uint16_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(marks)));
+                if (at >= scan.end) break;  // and so is every mark after it
+                if (!take(static_cast<uint16_t>(base + at), static_cast<uint16_t>(base + lineEndAfter(scan, at)))) {
+                    line = static_cast<uint16_t>(base + at);
+                    finish();
+                    return;
+                }
             }
         }
+        const uint16_t end = static_cast<uint16_t>(base + scan.end);
+        const bool more = end != line && base + span < count;
+        line = end;
+        if (!more) break;
     }
-    line = scan.end;
 #else
     // Without the scan, one line at a time.
     while (line < count) {

@@ -11,8 +11,8 @@
 
 namespace zentor {
 
-constexpr uint16_t kScanWords = (kBufferSize + kCarriedMost) / 64;
-static_assert((kBufferSize + kCarriedMost) % 64 == 0, "the buffer is scanned in words of 64 bytes");
+constexpr uint16_t kScanWords = 12;
+constexpr uint16_t kScanSpan = kScanWords * 64;
 static_assert(kBufferSlack >= 64 + 1 - 64, "the last word, and the byte after it, lie in the buffer");
 
 // What scanLines found in bytes[from, count): [from, end) is lines, each of its bytes and CR LF,

@@ -14,10 +14,16 @@ constexpr uint16_t kLongestLine = kMaxTextLength - 1;
 
 static_assert(kCarriedMost == 0 || kCarriedMost == kPieceSize + 1, "a line the buffered pass takes, and its CR, are carried");
 
+// What lies past the bytes a fill gave is kept zero for as far as a scan of the buffer reads.
+void clearSlack(ChannelRecord& record) {
+    if (kBufferSlack) fillBytes(record.buffer + record.count, 0, kBufferSlack);
+}
+
 void refill(Runtime& rt, ChannelRecord& record) {
-    record.count = xReadHandle(rt, record.handle, record.buffer, kBufferSize);
+    record.count = xReadHandle(rt, record.handle, record.buffer, fillSizeOf(rt));
     record.position = 0;
     if (record.count == 0) record.data = false;
+    clearSlack(record);
 }
 
 // The next byte, or kEnd at the physical end or at a Ctrl-Z, after which nothing is read again.
@@ -138,10 +144,11 @@ LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) {
         bool endsWithCr = plain + 1 == length && begun[plain] == kCr;
         if (length < kCarriedMost && (plain == length || endsWithCr)) {
             moveBytes(record->buffer, begun, length);
-            uint16_t got = xReadHandle(rt, record->handle, record->buffer + length, kBufferSize);
+            uint16_t got = xReadHandle(rt, record->handle, record->buffer + length, fillSizeOf(rt));
             record->position = 0;
             if (got) {
                 record->count = static_cast<uint16_t>(length + got);
+                clearSlack(*record);
                 return {kEmptyText, true};
             }
             // As readLine meets the end there: the line is what was begun, without its CR.

@@ -8,15 +8,19 @@ namespace zentor {
 constexpr uint16_t kChannelCount = 256;  // numbers 1 to 255; 0 is never bound
 constexpr uint16_t kBufferSize = 512;
 constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before its zero byte
-// Room in an input buffer, past a fill, for the beginning of a line carried to the buffer's head
-// from the fill before, so that a line that spans two fills can still be taken whole from the
-// buffer. ZENTOR.COM, whose memory counts more than its speed, carries nothing.
+// The most an input channel reads at a time, and room in its buffer past that for the beginning
+// of a line carried to the buffer's head from the fill before, so that a line that spans two
+// fills can still be taken whole from the buffer. ZENTOR.COM, whose memory counts more than its
+// speed, reads 512 bytes at a time and carries nothing; elsewhere the run chooses its fill size.
 #if defined(ZENTOR_TARGET_DOS)
+constexpr uint16_t kFillMost = kBufferSize;
 constexpr uint16_t kCarriedMost = 0;
 constexpr uint16_t kBufferSlack = 0;
 #else
+constexpr uint16_t kFillMost = 32768;
 constexpr uint16_t kCarriedMost = 256;
-// Bytes past the room of a buffer, never used, that a scan of whole words of 64 bytes may read.
+// Bytes past the room of a buffer, kept zero past the bytes of a fill, that a scan of whole words
+// of 64 bytes may read.
 constexpr uint16_t kBufferSlack = 64;
 #endif
 
@@ -33,7 +37,7 @@ struct ChannelRecord {
     uint16_t count;        // input: valid bytes in the buffer, a fill and what was carried before it
     uint16_t position;     // input: next byte to hand out; output: bytes waiting
     char path[kPathLimit + 1];
-    uint8_t buffer[kBufferSize + kCarriedMost + kBufferSlack];
+    uint8_t buffer[kFillMost + kCarriedMost + kBufferSlack];
 };
 
 struct ChannelTable {

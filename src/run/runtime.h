@@ -26,6 +26,12 @@ struct Runtime {
     ChannelTable channels;
     RunEnd end;
     FailureLocation location;
+#if !defined(ZENTOR_TARGET_DOS)
+    // The bytes a refill of an input channel asks for: 512, as DOS reads a file; up to kFillMost
+    // where the platform reads faster in large blocks. (ZENTOR.COM's is fixed, and its runtime
+    // all zero, so that it takes no room in the file.)
+    uint16_t fillSize = kBufferSize;
+#endif
 };
 
 // Storage for the string space and the channel records comes from the caller, so each target
@@ -38,6 +44,13 @@ void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t strin
     rt.os->exitProgram(status);
     unreachable();
 }
+
+// The bytes a refill asks for.
+#if defined(ZENTOR_TARGET_DOS)
+inline uint16_t fillSizeOf(const Runtime&) { return kBufferSize; }
+#else
+inline uint16_t fillSizeOf(const Runtime& rt) { return rt.fillSize; }
+#endif
 
 // DOS 3.0 brought function 59h; before it no failure can be told to be a sharing violation.
 inline bool hasExtendedErrors(const Runtime& rt) { return rt.version.major >= 3; }

@@ -7,8 +7,9 @@
 
 namespace zentor::sim {
 
-SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount) : stringStore(stringCapacity), records(recordCount) {
-    initRuntime(rt, dos, stringStore.data(), stringCapacity, records.data(), recordCount);
+SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount)
+    : stringStore(stringCapacity), records(new ChannelRecord[recordCount]) {
+    initRuntime(rt, dos, stringStore.data(), stringCapacity, records.get(), recordCount);
     setVersion(5, 0);
     // Until start-up looks, a failure is reported as if to a file, with no key prompt.
     rt.end.inputRedirected = rt.end.outputRedirected = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ struct SimRun {
     SimDos dos;
     Runtime rt;
     std::vector<uint8_t> stringStore;
-    std::vector<ChannelRecord> records;
+    // Left as they are, as a program's own storage would be: the run sets what it uses of a
+    // record as it opens a channel, and a record is large.
+    std::unique_ptr<ChannelRecord[]> records;
 
     explicit SimRun(uint16_t stringCapacity = kLinuxStringSpace, uint16_t recordCount = 255);
 
