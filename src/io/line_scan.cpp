@@ -96,6 +96,7 @@ WordsScanned scanWordsSse2(const uint8_t* buffer, uint16_t from, uint16_t count,
 
 void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan) {
     scan.end = from;
+    scan.markedWords = 0;
     // An LF that opens the first line follows no CR of its line: nothing here goes as it stands.
     if (from >= count || buffer[from] == kLf) return;
     WordsScanned scanned = chosenScan()(buffer, from, count, markedLetter, scan);

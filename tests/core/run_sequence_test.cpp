@@ -202,7 +202,9 @@ TEST(RunSequence, EachCallSiteReportsItsOwnLocation) {
 // Lines of every kind, so that runs of lines go from buffer to buffer and every other line takes
 // the steps in full, across many buffers: the file is rewritten as the rules say, and written
 // 512 bytes a system write, as a byte at a time would write it.
-TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWrites) {
+// However many bytes a refill asks for (DOS's 512, the Linux program's 32 KiB, or sizes that end a
+// fill anywhere in a line), the file is the same and is written 512 bytes at a time.
+TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWritesWhateverTheReadsAsk) {
     std::string settings;
     for (int i = 0; i < 1500; ++i) {
         switch (i % 9) {
@@ -213,25 +215,34 @@ TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWrites) {
         case 4: settings += "lone cr\r"; break;
         case 5: settings += "lf\ninside\r\n"; break;
         case 6: settings += std::string("nul\0byte\r\n", 10); break;
+        case 7: settings += "\nmaxmaxframe=7\r\n"; break;  // an LF that opens a line
         default: settings += "Key" + std::to_string(i) + "=value_" + std::to_string(i * 7) + "\r\n";
         }
     }
     std::string expected;
     for (const std::string& line : reference::textLines(settings)) expected += reference::rewritten(line, 4, 1) + "\r\n";
 
-    SimRun run;
-    run.dos.clock = k0715;
-    run.dos.putFile("C:\\ZENTOR.INI", kSchedule);
-    run.dos.putFile("C:\\HALYX.INI", settings);
-    ASSERT_EQ(run.runProgram(), 0);
-    EXPECT_EQ(run.dos.fileBytes("C:\\HALYX.INI"), expected);
-    std::vector<uint16_t> writes;
-    for (const SimCall& call : run.dos.calls)
-        if (call.op == SimOp::Write) writes.push_back(call.count);
-    ASSERT_GE(writes.size(), 3u);
-    EXPECT_EQ(writes.front(), 0);  // the cut of the swap file
-    for (size_t i = 1; i + 1 < writes.size(); ++i) EXPECT_EQ(writes[i], 512) << "write " << i;
-    EXPECT_EQ(writes.back(), expected.size() % 512 ? expected.size() % 512 : 512);
+    for (uint16_t fillSize : {uint16_t{512}, kFillMost, uint16_t{13}, uint16_t{256}, uint16_t{777}}) {
+        SCOPED_TRACE(fillSize);
+        SimRun run;
+        run.rt.fillSize = fillSize;
+        run.dos.clock = k0715;
+        run.dos.putFile("C:\\ZENTOR.INI", kSchedule);
+        run.dos.putFile("C:\\HALYX.INI", settings);
+        ASSERT_EQ(run.runProgram(), 0);
+        EXPECT_EQ(run.dos.fileBytes("C:\\HALYX.INI"), expected);
+        std::vector<uint16_t> writes;
+        for (const SimCall& call : run.dos.calls) {
+            if (call.op == SimOp::Write) writes.push_back(call.count);
+            if (call.op == SimOp::Read) {
+                EXPECT_EQ(call.count, fillSize);
+            }
+        }
+        ASSERT_GE(writes.size(), 3u);
+        EXPECT_EQ(writes.front(), 0);  // the cut of the swap file
+        for (size_t i = 1; i + 1 < writes.size(); ++i) EXPECT_EQ(writes[i], 512) << "write " << i;
+        EXPECT_EQ(writes.back(), expected.size() % 512 ? expected.size() % 512 : 512);
+    }
 }
 
 TEST(RunSequence, AFailedRunPromptsOnTheConsole) {

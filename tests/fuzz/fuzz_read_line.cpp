@@ -1,5 +1,5 @@
 // Fuzz target: the line reader on arbitrary file bytes, held against the plain reading of the
-// text-file rules.
+// text-file rules, with refills of a size that the input's length chooses.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +11,12 @@
 
 using namespace zentor;
 
+namespace {
+
+constexpr uint16_t kFillSizes[] = {512, kFillMost, 1, 13, 255, 256, 4096};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> expected = reference::textLines(bytes);
@@ -18,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t longLine = reference::linesBeforeTooLong(expected);
 
     sim::SimRun run(sim::kLinuxStringSpace, 4);
+    run.rt.fillSize = kFillSizes[size % (sizeof kFillSizes / sizeof kFillSizes[0])];
     run.dos.putFile("C:\\F.TXT", bytes);
     std::vector<std::string> lines;
     uint16_t error = run.errorOf([&] {
@@ -39,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(lines == std::vector<std::string>(expected.begin(), expected.begin() + longLine));
     }
     for (const sim::SimCall& call : run.dos.calls)
-        if (call.op == sim::SimOp::Read) FUZZ_CHECK(call.count == kBufferSize);
+        if (call.op == sim::SimOp::Read) FUZZ_CHECK(call.count == run.rt.fillSize);
     return 0;
 }

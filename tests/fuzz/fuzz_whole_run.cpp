@@ -1,6 +1,7 @@
 // Fuzz target: a whole run on the simulated DOS with an arbitrary clock reading, ZENTOR.INI and
-// HALYX.INI. The input is four clock bytes, two bytes of the schedule's length, the schedule,
-// and the settings file.
+// HALYX.INI, and reads of a size of the fuzzer's choosing. The input is four clock bytes (the
+// first, divided by 24, also chooses the size a refill asks for), two bytes of the schedule's
+// length, the schedule, and the settings file.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ using namespace zentor;
 namespace {
 
 constexpr size_t kLongestRewritten = (sim::kLinuxStringSpace - 4) / 2;  // the line and its copy
+// DOS's 512 bytes and the Linux program's 32 KiB first, then sizes that put a fill's end anywhere
+// in a line, and in a word of the line scan.
+constexpr uint16_t kFillSizes[] = {512, kFillMost, 1, 2, 13, 64, 255, 256, 777, 4096, 511};
 
 struct Expected {
     int status = 0;
@@ -54,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Expected expected = expectedRun(seconds / 3600 % 24, schedule, settings);
 
     sim::SimRun run(sim::kLinuxStringSpace, 4);
+    run.rt.fillSize = kFillSizes[data[0] / 24 % (sizeof kFillSizes / sizeof kFillSizes[0])];
     run.dos.redirectOutput();
     run.dos.clock = clock;
     run.dos.putFile("C:\\ZENTOR.INI", schedule);
