@@ -27,25 +27,44 @@ static_assert(kSettingKeys[0].key[0] == 'M' && kSettingKeys[1].key[0] == 'M', "t
 // Only the lines that begin with that letter, in either case, can be setting lines.
 constexpr uint8_t kMarkedLetter = 'm';
 
+#if defined(__SSE2__)
+// A key as two words, of its first eight bytes and its last four, each with the case bit set in
+// the letters, and the case bits alone: a byte that upper-cases to a letter of the key is that
+// letter with the case bit set or not, so the line's bytes with the bit set match the key's.
+struct KeyWords {
+    uint64_t head, headCase, tail, tailCase;
+};
+
+constexpr KeyWords keyWords(const char* key) {
+    KeyWords words{0, 0, 0, 0};
+    for (unsigned i = 0; i < kKeyLength; ++i) {
+        uint8_t byte = static_cast<uint8_t>(key[i]);
+        uint64_t caseBit = byte >= 'A' && byte <= 'Z' ? 0x20 : 0;
+        uint64_t& word = i < 8 ? words.head : words.tail;
+        uint64_t& cases = i < 8 ? words.headCase : words.tailCase;
+        word |= (byte | caseBit) << (i % 8 * 8);
+        cases |= caseBit << (i % 8 * 8);
+    }
+    return words;
+}
+
+static_assert(kKeyLength == 8 + 4, "a key is a word and a half");
+constexpr KeyWords kKeyWords[] = {keyWords(kSettingKeys[0].key), keyWords(kSettingKeys[1].key)};
+static_assert(sizeof kKeyWords / sizeof kKeyWords[0] == sizeof kSettingKeys / sizeof kSettingKeys[0], "a row each");
+#endif
+
 // The key that the line, once upper-cased, would begin with, or none.
 const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
     if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
 #if defined(__SSE2__)
-    // Compared as a word of eight bytes and one of four, upper-cased where they are loaded: a
-    // copy made first would be stored in two overlapping halves and read back whole, which the
-    // processor cannot forward.
-    static_assert(kKeyLength == 8 + 4, "a key is a word and a half");
+    // Compared as words where they are loaded: a copy made first would be stored and read back,
+    // which costs more than the test.
     uint64_t head = 0, tail = 0;
     copyBytes(&head, line, 8);
     copyBytes(&tail, line + 8, 4);
-    head = upperCaseWord(head);
-    tail = upperCaseWord(tail);
-    for (const SettingKey& row : kSettingKeys) {
-        uint64_t keyHead = 0, keyTail = 0;
-        copyBytes(&keyHead, row.key, 8);
-        copyBytes(&keyTail, row.key + 8, 4);
-        if (head == keyHead && tail == keyTail) return &row;
-    }
+    for (unsigned row = 0; row < sizeof kKeyWords / sizeof kKeyWords[0]; ++row)
+        if ((head | kKeyWords[row].headCase) == kKeyWords[row].head && (tail | kKeyWords[row].tailCase) == kKeyWords[row].tail)
+            return &kSettingKeys[row];
 #else
     uint8_t head[kKeyLength];
     copyUpperCase(head, line, kKeyLength);
@@ -98,17 +117,18 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
     if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return;
     // A setting line becomes its key and limit, as replacementLine makes it; any other line is
     // upper-cased as it stands.
+    const uint8_t upperDigit = limitDigit(upper), lowerDigit = limitDigit(lower);
     auto sort = [&](uint8_t* line, uint16_t length, uint8_t* into) -> uint16_t {
         const SettingKey* row = keyUpperCased(line, length);
         if (!row) return kLineAsItStands;
         // A key and one byte, as engines write them, becomes the key and the digit in its own
         // place, and so goes with the lines around it; upper-casing leaves a digit as it is.
         if (length == kKeyLength + 1) {
-            line[kKeyLength] = limitDigit(row->upperLimit ? upper : lower);
+            line[kKeyLength] = row->upperLimit ? upperDigit : lowerDigit;
             return kLineAsItStands;
         }
         copyBytes(into, row->key, kKeyLength);
-        into[kKeyLength] = limitDigit(row->upperLimit ? upper : lower);
+        into[kKeyLength] = row->upperLimit ? upperDigit : lowerDigit;
         into[kKeyLength + 1] = kCr;
         into[kKeyLength + 2] = kLf;
         return kKeyLength + 3;

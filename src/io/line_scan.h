@@ -23,7 +23,7 @@ static_assert(kBufferSlack >= 64 + 1 - 64, "the last word, and the byte after it
 struct LineScan {
     uint16_t end;
     uint16_t markedWords;
-    uint64_t crs[kScanWords];
+    uint64_t crs[kScanWords + 1];  // and a word of none after the last word scanned
     uint64_t marked[kScanWords];
 };
 static_assert(kScanWords <= 16, "a bit for each word");
@@ -31,11 +31,17 @@ static_assert(kScanWords <= 16, "a bit for each word");
 // Reads whole words of 64 bytes, and the byte after each, within the buffer and its slack.
 void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan);
 
-// The CR that ends the line that begins at `at`, before the scan's end.
+// The CR that ends the line that begins at `at`, before the scan's end: in the 64 bits from
+// `at` on, for all but long lines.
 inline uint16_t lineEndAfter(const LineScan& scan, uint16_t at) {
     uint16_t word = at / 64;
-    uint64_t bits = scan.crs[word] & (~uint64_t{0} << (at % 64));
-    while (!bits) bits = scan.crs[++word];
+    unsigned shift = at % 64;
+    uint64_t bits = scan.crs[word] >> shift;
+    if (shift) bits |= scan.crs[word + 1] << (64 - shift);
+    if (bits) return static_cast<uint16_t>(at + __builtin_ctzll(bits));
+    ++word;
+    do bits = scan.crs[++word];
+    while (!bits);
     return static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
 }
 

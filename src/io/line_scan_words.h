@@ -29,9 +29,9 @@ struct WordsScanned {
 // Tests the words of the buffer from the one that holds `from` to the one that holds its last
 // byte, and keeps in the scan their CRs and the line starts at their marked letters at or after
 // `from`, up to the first wrong byte. The last byte is never tested, since the byte after it,
-// which a CR there would need, is not the file's: the scan stops there at the latest. A word after
-// the last one kept, where there is one, is cleared, so that every word up to the one that holds
-// `good` is to be read.
+// which a CR there would need, is not the file's: the scan stops there at the latest. The word of
+// CRs after the last one kept is cleared, so that every word up to the one after `good` is to be
+// read.
 template <class TestWord>
 WordsScanned scanWordsWith(const uint8_t* buffer, uint16_t from, uint16_t count, LineScan& scan, TestWord testWord) {
     const uint16_t last = static_cast<uint16_t>(count - 1);
@@ -54,11 +54,13 @@ WordsScanned scanWordsWith(const uint8_t* buffer, uint16_t from, uint16_t count,
         emptyWords = crs ? 0 : static_cast<uint16_t>(emptyWords + 1);
         longWord = emptyWords == 3 && longWord < 0 ? static_cast<int16_t>(word) : longWord;
         if (uint64_t wrong = bits.wrong & taken) {
+            scan.crs[word + 1] = 0;
             scan.markedWords = static_cast<uint16_t>(markedWords);
             return {static_cast<uint16_t>(at + __builtin_ctzll(wrong)), longWord};
         }
     }
-    if (at / 64 < kScanWords) scan.crs[at / 64] = scan.marked[at / 64] = 0;
+    scan.crs[at / 64] = 0;
+    if (at / 64 < kScanWords) scan.marked[at / 64] = 0;
     scan.markedWords = static_cast<uint16_t>(markedWords);
     return {last > from ? last : from, longWord};
 }
