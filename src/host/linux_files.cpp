@@ -22,7 +22,7 @@ constexpr off_t kFirstReservation = 64 * 1024;
 // The first bytes of a file go straight to Linux: for a small file, as most settings are, the
 // block, the reservation and its giving back would cost more than its few writes.
 constexpr off_t kCollectFrom = 64 * 1024;
-constexpr off_t kReserveStep = 4 * 1024 * 1024;
+constexpr off_t kReserveStep = 1024 * 1024;
 constexpr int kStandardHandles = 3;
 
 }  // namespace
@@ -178,8 +178,9 @@ bool LinuxPlatform::mayCollect(OpenFile& file, uint16_t count) {
     if (!file.behind) file.behind = static_cast<uint8_t*>(malloc(kWriteBehind));
     if (file.behind && needed <= sizeLimit_) {
         if (needed <= file.reserved) return true;
-        // Steps that double from the first block up to a few MiB: a small file reserves little,
-        // which counts where a reservation is paid in zeroed pages (tmpfs).
+        // Steps that double from the first block up to 1 MiB: a small file reserves little, and
+        // room reserved past the end, which is paid for (tmpfs allocates its pages) and given
+        // back at the close, stays small; larger steps measured slower, none faster.
         off_t step = std::min(kReserveStep, std::max<off_t>(kFirstReservation, file.reserved));
         off_t upTo = std::min(sizeLimit_, std::max(needed, file.reserved + step));
         if (fallocate(file.fd, FALLOC_FL_KEEP_SIZE, file.reserved, upTo - file.reserved) == 0) {

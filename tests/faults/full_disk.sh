@@ -427,7 +427,7 @@ for k in 1 7 100 $((size / 1024)) $((size / 512 - 1)); do
 done
 fillPoints "$work/fill-points" $(((size + 511) / 512 * 2)) "size limit, $cases cases"
 # Past the first reservations, and at them, in the large file.
-for n in 262144 262145 4194303 4194304 4194305 4195840 4196351 8388608 8388609 9000000 "$largeSize"; do
+for n in 262144 262145 1048575 1048576 1048577 4194303 4194304 4194305 4195840 4196351 8388608 8388609 9000000 "$largeSize"; do
     diskCase "size limit $n, large file" as-is "$work/large" "$work/large.new" "$work" "$zentor" prlimit --fsize="$n"
 done
 fillPoints "$work/fill-points" 10 "size limit, large file"
