@@ -39,9 +39,9 @@ inline uint16_t lineEndAfter(const LineScan& scan, uint16_t at) {
     uint64_t bits = scan.crs[word] >> shift;
     if (shift) bits |= scan.crs[word + 1] << (64 - shift);
     if (bits) return static_cast<uint16_t>(at + __builtin_ctzll(bits));
-    ++word;
-    do bits = scan.crs[++word];
-    while (!bits);
+    // On from the first bit of the next word that the 64 did not take.
+    bits = scan.crs[++word] & (~uint64_t{0} << shift);
+    while (!bits) bits = scan.crs[++word];
     return static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
 }
 

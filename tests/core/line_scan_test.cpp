@@ -62,7 +62,11 @@ Found scanned(const uint8_t* bytes, uint16_t from, uint16_t count) {
             for (unsigned bit = 0; bit < 64; ++bit)
                 if ((scan.marked[word] >> bit & 1) && word * 64 + bit < scan.end)
                     found.marked.push_back(static_cast<uint16_t>(word * 64 + bit));
-    for (uint16_t at : found.marked) EXPECT_EQ(bytes[lineEndAfter(scan, at) + 1], '\n') << "the CR of the line at " << at;
+    for (uint16_t at : found.marked) {
+        uint16_t cr = at;
+        while (bytes[cr] != '\r') ++cr;
+        EXPECT_EQ(lineEndAfter(scan, at), cr) << "the CR of the line at " << at;
+    }
     return found;
 }
 
@@ -94,6 +98,7 @@ TEST(LineScan, VouchesForTheCleanLinesAndMarksTheMarkedOnes) {
         {"a line one longer", "M\r\n" + std::string(256, 'x') + "\r\nM\r\n", 0, 3, {0}},
         {"lines across words", word64 + "M" + word64 + word64, 0, 193, {64}},
         {"a mark after a CR LF across words", std::string(62, 'a') + "\r\nmx\r\n", 0, 68, {64}},
+        {"a marked line with its CR a word on", "x\r\nM" + std::string(62, 'x') + "\r\nM" + std::string(70, 'x') + "\r\na\r\n", 0, 144, {3, 68}},
         {"an empty fill's end", "ab\r\n", 4, 4, {}},
     };
     for (const ScanRow& row : rows) {

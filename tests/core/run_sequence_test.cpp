@@ -207,7 +207,7 @@ TEST(RunSequence, EachCallSiteReportsItsOwnLocation) {
 TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWritesWhateverTheReadsAsk) {
     std::string settings;
     for (int i = 0; i < 1500; ++i) {
-        switch (i % 9) {
+        switch (i % 10) {
         case 0: settings += "[Port" + std::to_string(i) + "]\r\n"; break;
         case 1: settings += "maxmaxframe=" + std::to_string(i % 10) + " ; night\r\n"; break;
         case 2: settings += "MinMaxFrame=\r\n"; break;
@@ -216,6 +216,7 @@ TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWritesWhateverTheReadsAsk) 
         case 5: settings += "lf\ninside\r\n"; break;
         case 6: settings += std::string("nul\0byte\r\n", 10); break;
         case 7: settings += "\nmaxmaxframe=7\r\n"; break;  // an LF that opens a line
+        case 8: settings += "MinMaxFrame=" + std::string(40 + i % 90, 'x') + "\r\n"; break;  // its CR a word on
         default: settings += "Key" + std::to_string(i) + "=value_" + std::to_string(i * 7) + "\r\n";
         }
     }
