@@ -77,7 +77,7 @@ int checkRun(Platform& host, const Options& options) {
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr);
     check.atEnd = tellWhatWouldBe;
     static std::vector<uint8_t> store(kStringSpace);
-    // Records are large and taken as they are needed: left uninitialised, the untouched cost nothing.
+    // Records are large and taken as they are needed: in static storage, the untouched cost nothing.
     static ChannelRecord records[kRecords];
     static Runtime rt;
     initRuntime(rt, check, store.data(), kStringSpace, records, kRecords);

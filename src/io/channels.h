@@ -87,7 +87,7 @@ constexpr uint16_t kLongestReplacement = 16;
 // its line end included), which go in the line's place; every other line goes as it stands.
 template <class Sort, class Transform>
 void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Sort sort,
-                           Transform transform) {
+                       Transform transform) {
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
     if (!in || !out || !in->data || in->position >= in->count) return;

@@ -1,6 +1,6 @@
-// Scanning an input buffer for its whole lines sixteen bytes at a time: each block is checked for
-// line bytes that are no CR LF pair all at once, and only the blocks' CRs and marked letters are
-// kept, as bits.
+// Scanning an input buffer for its whole lines a word of 64 bytes at a time: each word is checked
+// all at once for line bytes that are no CR LF pair, and only its CRs and marked letters are
+// kept, as bits. The SSE2 form of the test is here, with the choice between it and the AVX2 one.
 #include "io/line_scan.h"
 
 #if defined(ZENTOR_LINE_SCAN)

@@ -1,5 +1,6 @@
-// The whole lines at the head of an input buffer's unread bytes, found sixteen bytes at a time
-// where the processor has SSE2, so that the lines that go as they stand cost nothing each.
+// The whole lines at the head of an input buffer's unread bytes, found a word of 64 bytes at a
+// time where the processor has SSE2 (every x86-64), so that the lines that go as they stand cost
+// nothing each.
 #pragma once
 
 #include <stdint.h>
@@ -13,7 +14,8 @@ namespace zentor {
 
 constexpr uint16_t kScanWords = 12;
 constexpr uint16_t kScanSpan = kScanWords * 64;
-static_assert(kBufferSlack >= 64 + 1 - 64, "the last word, and the byte after it, lie in the buffer");
+// The last word a scan reads starts before the fill's last byte and takes the byte after it.
+static_assert(kBufferSlack >= 64, "the last word, and the byte after it, lie in the buffer");
 
 // What scanLines found in bytes[from, count): [from, end) is lines, each of its bytes and CR LF,
 // with no other line byte and no more than one piece. `crs` has a bit for each CR there, and
