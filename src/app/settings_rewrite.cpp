@@ -27,7 +27,7 @@ static_assert(kSettingKeys[0].key[0] == 'M' && kSettingKeys[1].key[0] == 'M', "t
 // Only the lines that begin with that letter, in either case, can be setting lines.
 constexpr uint8_t kMarkedLetter = 'm';
 
-#if defined(__SSE2__)
+#if !defined(ZENTOR_TARGET_DOS)
 // A key as two words, of its first eight bytes and its last four, each with the case bit set in
 // the letters, and the case bits alone: a byte that upper-cases to a letter of the key is that
 // letter with the case bit set or not, so the line's bytes with the bit set match the key's.
@@ -56,9 +56,9 @@ static_assert(sizeof kKeyWords / sizeof kKeyWords[0] == sizeof kSettingKeys / si
 // The key that the line, once upper-cased, would begin with, or none.
 const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
     if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
-#if defined(__SSE2__)
+#if !defined(ZENTOR_TARGET_DOS)
     // Compared as words where they are loaded: a copy made first would be stored and read back,
-    // which costs more than the test.
+    // which costs more than the test. (ZENTOR.COM, whose words are 16 bits, compares bytes.)
     uint64_t head = 0, tail = 0;
     copyBytes(&head, line, 8);
     copyBytes(&tail, line + 8, 4);

@@ -116,8 +116,8 @@ private:
     size_t matchRoom_ = 0;
     size_t nextMatch_ = 0;
     char* environment_ = nullptr;
-    off_t sizeLimit_ = -1;
-    bool onlyLooking_ = false;  // the file size limit, read at the first write; -1 until then
+    off_t sizeLimit_ = -1;  // the file size limit, read at the first write; -1 until then
+    bool onlyLooking_ = false;
     uint8_t breakFlag_ = 0;
     // Standard output, collected so that a report goes out in one write.
     uint8_t console_[256] = {};

@@ -78,7 +78,7 @@ using ScanWords = WordsScanned (*)(const uint8_t*, uint16_t, uint16_t, uint8_t, 
 
 // AVX2 where the processor has it, chosen once.
 ScanWords chosenScan() {
-#if defined(ZENTOR_LINE_SCAN_AVX2)
+#if defined(ZENTOR_AVX2)
     static const ScanWords chosen = __builtin_cpu_supports("avx2") ? scanWordsAvx2 : scanWordsSse2;
     return chosen;
 #else

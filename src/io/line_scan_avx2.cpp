@@ -5,7 +5,7 @@
 #include "io/line_bytes.h"
 #include "io/line_scan_words.h"
 
-#if defined(ZENTOR_LINE_SCAN_AVX2) && defined(__AVX2__)
+#if defined(ZENTOR_AVX2) && defined(__AVX2__)
 
 #include <immintrin.h>
 

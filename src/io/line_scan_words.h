@@ -60,14 +60,13 @@ WordsScanned scanWordsWith(const uint8_t* buffer, uint16_t from, uint16_t count,
         }
     }
     scan.crs[at / 64] = 0;
-    if (at / 64 < kScanWords) scan.marked[at / 64] = 0;
     scan.markedWords = static_cast<uint16_t>(markedWords);
     return {last > from ? last : from, longWord};
 }
 
 // The two forms, each with the marked letter; the second only where it is built.
 WordsScanned scanWordsSse2(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan);
-#if defined(ZENTOR_LINE_SCAN_AVX2)
+#if defined(ZENTOR_AVX2)
 WordsScanned scanWordsAvx2(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan);
 #endif
 

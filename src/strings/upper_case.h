@@ -21,19 +21,14 @@ inline void upperCase16(uint8_t* to, const uint8_t* from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_sub_epi8(v, _mm_and_si128(letter, _mm_set1_epi8(0x20))));
 }
 
-// The eight bytes of a word upper-cased in place.
-inline uint64_t upperCaseWord(uint64_t w) {
+inline void upperCase8(uint8_t* to, const uint8_t* from) {
+    uint64_t w;
+    __builtin_memcpy(&w, from, 8);
     // In each byte: bit 7 of the low seven bits plus an offset tells >= 'a' and > 'z', with no
     // carry into the next byte; bytes with bit 7 set are no letters.
     uint64_t low = w & 0x7F7F7F7F7F7F7F7Full;
     uint64_t letters = (low + 0x1F1F1F1F1F1F1F1Full) & ~(low + 0x0505050505050505ull) & ~w & 0x8080808080808080ull;
-    return w ^ letters >> 2;
-}
-
-inline void upperCase8(uint8_t* to, const uint8_t* from) {
-    uint64_t w;
-    __builtin_memcpy(&w, from, 8);
-    w = upperCaseWord(w);
+    w ^= letters >> 2;
     __builtin_memcpy(to, &w, 8);
 }
 #endif

@@ -3,7 +3,7 @@
 // another file: compiled here, that function could be the one the linker keeps for every caller.
 #include "strings/upper_case_run.h"
 
-#if defined(ZENTOR_UPPER_CASE_AVX2) && defined(__AVX2__)
+#if defined(ZENTOR_AVX2) && defined(__AVX2__)
 
 #include <immintrin.h>
 

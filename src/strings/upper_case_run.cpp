@@ -1,7 +1,7 @@
 // The choice of the form of copyUpperCaseRun, made once.
 #include "strings/upper_case_run.h"
 
-#if defined(ZENTOR_UPPER_CASE_AVX2)
+#if defined(ZENTOR_AVX2)
 
 namespace zentor {
 

@@ -8,7 +8,7 @@
 
 namespace zentor {
 
-#if defined(ZENTOR_UPPER_CASE_AVX2)
+#if defined(ZENTOR_AVX2)
 // For 32 bytes or more; the source and the copy may not overlap.
 void copyUpperCaseAvx2(uint8_t* to, const uint8_t* from, uint16_t count);
 // copyUpperCase, with AVX2 where it pays and the processor has it.
