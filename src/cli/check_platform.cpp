@@ -24,7 +24,6 @@ CheckPlatform::Kept* CheckPlatform::keptFor(uint16_t handle) {
 DosAnswer CheckPlatform::keep(const std::string& path, uint16_t passed) {
     // Like the adapter's, a file opened for writing is a fresh, empty file from its first write.
     files[path].clear();
-    deleted.erase(path);
     kept_.push_back(Kept{path, 0, passed});
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(kFirstKept + kept_.size() - 1);
@@ -87,7 +86,6 @@ DosAnswer CheckPlatform::deleteEntry(const char* path) {
     DosAnswer checked = next_.deleteEntry(path);
     if (checked.failed()) return checked;
     files.erase(path);
-    deleted.insert(path);
     return DosAnswer{};
 }
 
@@ -98,8 +96,6 @@ DosAnswer CheckPlatform::renameEntry(const char* from, const char* to) {
     std::string bytes = std::move(found->second);
     files.erase(found);
     files[to] = std::move(bytes);
-    deleted.erase(to);
-    deleted.insert(from);
     return DosAnswer{};
 }
 

@@ -6,7 +6,6 @@
 #include <stdint.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,6 @@ public:
 
     // What the run would have left, by the DOS path the core gave.
     std::map<std::string, std::string> files;  // written here, under their final names
-    std::set<std::string> deleted;
     bool clockRead = false;
     ClockReading clock;
 

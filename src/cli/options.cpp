@@ -9,7 +9,7 @@ namespace {
 
 struct OptionRow {
     const char* name;
-    Mode mode;  // Mode::Run for --at, which only qualifies --check
+    Mode mode;
 };
 
 constexpr OptionRow kOptions[] = {

@@ -139,7 +139,7 @@ TEST(LineScan, AgreesWithThePlainReadingOnRandomSpans) {
     }
 }
 
-#if defined(ZENTOR_LINE_SCAN_AVX2)
+#if defined(ZENTOR_AVX2)
 TEST(LineScan, TheAvx2FormFindsWhatTheSse2FormFinds) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
     std::mt19937 random(15);

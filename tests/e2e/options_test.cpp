@@ -31,6 +31,22 @@ struct Example {
         return runZentor(launch);
     }
     std::map<std::string, std::string> files() const { return filesIn(directory.path); }
+
+    // A run at 07:15 under strace, tracing the calls `traced` names; the trace is kept beside the
+    // directory, so that it is none of the directory's files, and removed once read.
+    struct Traced {
+        Outcome outcome;
+        std::string calls;
+    };
+    Traced runTraced(std::vector<std::string> arguments, const std::string& traced) const {
+        fs::path trace = directory.path.parent_path() / (directory.path.filename().string() + ".trace");
+        Launch launch{directory.path, "07:15:00", {}, {}, {}};
+        launch.arguments = std::move(arguments);
+        launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-e", "trace=" + traced, "-o", trace.string()};
+        Traced run{runZentor(launch), readFile(trace)};
+        fs::remove(trace);
+        return run;
+    }
 };
 
 const std::map<std::string, std::string> kExampleFiles = {
@@ -112,7 +128,9 @@ TEST(Options, CheckShowsALastLineWithoutItsLineEnd) {
     writeFile(example.directory.path / "HALYX.INI", std::string("x\r\nA^@\r\nA\0", 10));
     Outcome outcome = example.run({"--check"});
     EXPECT_EQ(outcome.status, 0);
-    std::string diff = outcome.out.substr(outcome.out.find("@@"));
+    size_t hunk = outcome.out.find("@@");
+    ASSERT_NE(hunk, std::string::npos) << outcome.out;
+    std::string diff = outcome.out.substr(hunk);
     EXPECT_EQ(diff,
               "@@ -1,3 +1,3 @@\n"
               "-x\n"
@@ -228,13 +246,7 @@ TEST(Options, CheckTakesNoExclusiveLock) {
     if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
     Example example;
     writeFile(example.directory.path / "ZENTOR.SWP", "left by a failed run\r\n");
-    fs::path trace = example.directory.path.parent_path() / (example.directory.path.filename().string() + ".trace");
-    Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
-    launch.arguments = {"--check"};
-    launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-e", "trace=flock", "-o", trace.string()};
-    Outcome outcome = runZentor(launch);
-    std::string calls = readFile(trace);
-    fs::remove(trace);
+    auto [outcome, calls] = example.runTraced({"--check"}, "flock");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(calls.find("LOCK_SH"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("LOCK_EX"), std::string::npos) << calls;
@@ -284,13 +296,7 @@ TEST(Options, HelpVersionAndAWrongCommandLine) {
 TEST(Options, AWrongCommandLineOpensNothing) {
     if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
     Example example;
-    fs::path trace = example.directory.path.parent_path() / (example.directory.path.filename().string() + ".trace");
-    Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
-    launch.arguments = {"--chek"};
-    launch.tracer = {ZENTOR_STRACE, "-f", "-qq", "-e", "trace=%file,flock", "-o", trace.string()};
-    Outcome outcome = runZentor(launch);
-    std::string calls = readFile(trace);
-    fs::remove(trace);
+    auto [outcome, calls] = example.runTraced({"--chek"}, "%file,flock");
     EXPECT_EQ(outcome.status, 2);
     for (const char* touched : {"flock(", "HALYX", "ZENTOR.", "\".\""}) EXPECT_EQ(calls.find(touched), std::string::npos) << touched;
     EXPECT_NE(calls.find("execve("), std::string::npos) << "the trace saw nothing";

@@ -13,7 +13,7 @@ work="$2"
 . "$(dirname "$0")/example_files.sh"
 
 if [ "$(id -u)" != 0 ]; then
-    echo "attacks.sh needs root, to run zentor as root and to act as another user: skipped"
+    echo "skipped: attacks.sh needs root, to run zentor as root and to act as another user"
     exit 0
 fi
 case "$zentor" in /*) ;; *) zentor="$(pwd)/$zentor" ;; esac

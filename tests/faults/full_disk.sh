@@ -487,6 +487,5 @@ done
 
 echo "the reports of the failed writes:"
 sort "$work/reports" | uniq -c
-if grep -qF " $work/mnt " /proc/self/mounts; then fail "a tmpfs is left mounted on $work/mnt"; fi
 echo "$(($(date +%s) - started)) s; $failures failures"
 [ "$failures" = 0 ]

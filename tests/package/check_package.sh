@@ -119,11 +119,12 @@ if [ -z "${CI:-}" ]; then
     exit 0
 fi
 
+# A zentor the machine has is the machine's: the test neither replaces it nor removes it.
 if dpkg-query -W -f='${Status}' zentor 2>/dev/null | grep -q 'ok installed'; then
-    echo "zentor is installed already: the package replaces it and stays installed"
-else
-    touch "$work/installed-here"
+    echo "not installed (zentor is installed already, and is left as it is)"
+    exit 0
 fi
+touch "$work/installed-here"
 $as_root dpkg -i "$deb" >/dev/null
 echo "installed $(basename "$deb")"
 
@@ -133,10 +134,8 @@ systemd-analyze verify /usr/share/zentor/systemd/zentor.service /usr/share/zento
     /usr/share/zentor/systemd/zentor@.service /usr/share/zentor/systemd/zentor@.timer
 echo "the systemd units verify"
 
-if [ -e "$work/installed-here" ]; then
-    $as_root dpkg --purge zentor >/dev/null
-    rm "$work/installed-here"
-    ! dpkg-query -W -f='${Status}' zentor 2>/dev/null | grep -q 'ok installed' ||
-        { echo "the zentor package is still installed"; exit 1; }
-    echo "removed the package again"
-fi
+$as_root dpkg --purge zentor >/dev/null
+rm "$work/installed-here"
+! dpkg-query -W -f='${Status}' zentor 2>/dev/null | grep -q 'ok installed' ||
+    { echo "the zentor package is still installed"; exit 1; }
+echo "removed the package again"
