@@ -3,6 +3,7 @@
 #include "host/held_directory.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -82,6 +83,20 @@ bool lockListed(const struct stat& st, LockListed which) {
     }
     close(fd);
     return awaited;
+}
+
+// True when no other open file has the inode of `fd`, which is then this run's alone, so that no
+// process can be waiting for its lock: the kernel grants a write lease only to the one open file
+// of an inode. The lease is given back at once. An open by another while it is held waits for
+// that, and breaks it: then the answer is no, and the break is signalled with SIGURG, which is
+// ignored, and not with SIGIO, which would end the run. Where no lease is granted (the file is
+// another user's, or its file system has none), the answer is no too. This spares the list of
+// locks, whose reading waits until every processor has passed a quiescent state.
+bool openedByNoOther(int fd) {
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+    bool unbroken = step(Step::Lease) == 0 && fcntl(fd, F_GETLEASE) == F_WRLCK;
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    return unbroken;
 }
 
 // The file systems that cannot exchange two names say so.
@@ -351,7 +366,7 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     int look = made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
     if (look) return {look, HostCall::CommitDirectory};
     if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
-    if (!oldIsHeld || lockListed(held_.file.st, LockListed::Awaited)) {
+    if (!oldIsHeld || (!openedByNoOther(held_.fd) && lockListed(held_.file.st, LockListed::Awaited))) {
         if (int back = step(Step::ExchangeBack)) return {back, HostCall::CommitDirectory};
         if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
         return {verify ? verify : EEXIST, HostCall::Rename};

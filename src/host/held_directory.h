@@ -31,7 +31,7 @@ struct Parent {
 };
 
 // The steps of the protocol that change or check the directory, where a test may step in.
-enum class Step : uint8_t { Make, Hold, Give, Exchange, Verify, ExchangeBack, RemoveOld, Delete, Rename, Commit };
+enum class Step : uint8_t { Make, Hold, Give, Exchange, Verify, Lease, ExchangeBack, RemoveOld, Delete, Rename, Commit };
 
 class HeldDirectory {
 public:

@@ -243,6 +243,73 @@ TEST(LinuxAdapter, AnEngineWaitingForTheLockKeepsItsSave) {
     EXPECT_EQ(readFile("ZENTOR.SWP"), kNew);
 }
 
+// A process that reads the old file waits for no lock, and the replace stands: whether it has the
+// file open when the run looks for waiters, so that the run cannot have the file alone and reads
+// the kernel's list of locks, or opens it in the moment the run makes sure of that, and so waits
+// for the run, which is told of it by a signal that must not end the run.
+TEST(LinuxAdapter, AProcessReadingTheOldFileDoesNotStopTheReplace) {
+    static pid_t reader = -1;
+    static int hold[2];  // the reader keeps the file open until this pipe is closed
+    static int opened[2];  // and says on this one that it has opened it
+    static bool alone = false;
+    // Opens the old file, under the swap file's name since the exchange, in another process.
+    static auto startReader = [](bool waitForOpen) {
+        ASSERT_EQ(pipe(opened), 0);
+        ASSERT_EQ(pipe(hold), 0);
+        reader = fork();
+        if (reader == 0) {
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+                if (fd != opened[1] && fd != hold[0]) close(fd);
+            int fd = open("ZENTOR.SWP", O_RDONLY);
+            char byte;
+            _exit(fd >= 0 && write(opened[1], "o", 1) == 1 && read(hold[0], &byte, 1) == 0 ? 0 : 1);
+        }
+        close(opened[1]);
+        close(hold[0]);
+        char byte;
+        if (waitForOpen) ASSERT_EQ(read(opened[0], &byte, 1), 1);
+        // Otherwise its open waits for the lease to be given back, and the kernel lists the lease
+        // as breaking.
+        for (int i = 0; !waitForOpen && i < 2000 && readFile("/proc/locks").find("BREAKING") == std::string::npos; ++i)
+            usleep(1000);
+    };
+    static auto leased = [] { alone = true; };
+    struct Row {
+        const char* name;
+        StepIn stepIn;
+        bool alone;  // the run was granted the file alone
+    } rows[] = {
+        {"no other process", {Step::Lease, leased, Step::Commit, 0}, true},
+        {"open before the run looks", {Step::Verify, [] { startReader(true); }, Step::Commit, 0, Step::Lease, leased}, false},
+        {"opened in the moment the run has it alone", {Step::Lease, [] { leased(), startReader(false); }, Step::Commit, 0},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reader = -1;
+        alone = false;
+        {
+            ARun run;
+            Hooked hooked(&row.stepIn);
+            ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+            EXPECT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, 0);
+            EXPECT_EQ(alone, row.alone);
+            EXPECT_EQ(readFile("HALYX.INI"), kNew);
+            EXPECT_FALSE(fs::exists("ZENTOR.SWP"));
+        }
+        if (reader > 0) {
+            // An open that waited for the lease is made once it is given back.
+            char byte;
+            if (row.alone) EXPECT_EQ(read(opened[0], &byte, 1), 1);
+            close(opened[0]);
+            close(hold[1]);
+            int status = -1;
+            ASSERT_EQ(waitpid(reader, &status, 0), reader);
+            EXPECT_EQ(status, 0);
+        }
+    }
+}
+
 TEST(LinuxAdapter, ADeleteWithNoRenameAfterItIsNotMade) {
     ARun run;
     ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
