@@ -53,12 +53,18 @@ constexpr KeyWords kKeyWords[] = {keyWords(kSettingKeys[0].key), keyWords(kSetti
 static_assert(sizeof kKeyWords / sizeof kKeyWords[0] == sizeof kSettingKeys / sizeof kSettingKeys[0], "a row each");
 #endif
 
-// The key that the line, once upper-cased, would begin with, or none.
-const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
-    if (length < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
+// The key that the line, once upper-cased, would begin with, or none. The line ends at its first
+// CR, and `lengthOf()` gives its length.
+template <class LengthOf>
+const SettingKey* keyUpperCased(const uint8_t* line, LengthOf lengthOf) {
 #if !defined(ZENTOR_TARGET_DOS)
     // Compared as words where they are loaded: a copy made first would be stored and read back,
-    // which costs more than the test. (ZENTOR.COM, whose words are 16 bits, compares bytes.)
+    // which costs more than the test. (ZENTOR.COM, whose words are 16 bits, compares bytes.) No
+    // length is needed: a CR, with the case bit or without, is no letter of a key and no '=', so
+    // a line that matches is as long as the key. The bytes read past a shorter line's CR lie in
+    // the buffer's slack at the furthest, and decide nothing.
+    static_assert(kBufferSlack >= kKeyLength, "a key's length from any line's start is in the buffer");
+    (void)lengthOf;
     uint64_t head = 0, tail = 0;
     copyBytes(&head, line, 8);
     copyBytes(&tail, line + 8, 4);
@@ -66,12 +72,25 @@ const SettingKey* keyUpperCased(const uint8_t* line, uint16_t length) {
         if ((head | kKeyWords[row].headCase) == kKeyWords[row].head && (tail | kKeyWords[row].tailCase) == kKeyWords[row].tail)
             return &kSettingKeys[row];
 #else
+    if (lengthOf() < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
     uint8_t head[kKeyLength];
     copyUpperCase(head, line, kKeyLength);
     for (const SettingKey& row : kSettingKeys)
         if (sameBytes(head, row.key, kKeyLength)) return &row;
 #endif
     return nullptr;
+}
+
+// Whether a line that begins with a key holds one byte after it, and no more.
+template <class LengthOf>
+bool oneByteAfterKey(const uint8_t* line, LengthOf lengthOf) {
+#if !defined(ZENTOR_TARGET_DOS)
+    // Told by the bytes where the line ends: finding its CR costs more.
+    (void)lengthOf;
+    return line[kKeyLength] != kCr && line[kKeyLength + 1] == kCr;
+#else
+    return lengthOf() == kKeyLength + 1;
+#endif
 }
 
 // A limit is the value of one character: a whole number from 0 to 9, one digit.
@@ -118,12 +137,12 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
     // A setting line becomes its key and limit, as replacementLine makes it; any other line is
     // upper-cased as it stands.
     const uint8_t upperDigit = limitDigit(upper), lowerDigit = limitDigit(lower);
-    auto sort = [&](uint8_t* line, uint16_t length, uint8_t* into) -> uint16_t {
-        const SettingKey* row = keyUpperCased(line, length);
+    auto sort = [&](uint8_t* line, auto lengthOf, uint8_t* into) -> uint16_t {
+        const SettingKey* row = keyUpperCased(line, lengthOf);
         if (!row) return kLineAsItStands;
         // A key and one byte, as engines write them, becomes the key and the digit in its own
         // place, and so goes with the lines around it; upper-casing leaves a digit as it is.
-        if (length == kKeyLength + 1) {
+        if (oneByteAfterKey(line, lengthOf)) {
             line[kKeyLength] = row->upperLimit ? upperDigit : lowerDigit;
             return kLineAsItStands;
         }

@@ -80,8 +80,8 @@ constexpr uint16_t kLongestReplacement = 16;
 // written again it would be its bytes and that same CR LF, so the run goes over as it stands,
 // through `transform(to, from, count)`, into the output buffer, which is written out whenever a
 // byte meets it full, as writeLine would (and may fail as writeLine would). A line that begins
-// with the marked letter (lower case, taken in either case) is given to `sort(line, length,
-// into)`, which decides: kLineAsItStands (having changed the line's bytes where they stand, if
+// with the marked letter (lower case, taken in either case) is given to `sort(line, lengthOf,
+// into)`, where the line ends at its first CR and `lengthOf()` finds its length, which decides: kLineAsItStands (having changed the line's bytes where they stand, if
 // it will: they have been read), kLineLeft (that line, like the first that is not whole in the
 // buffer, stays for readLine), or the count of bytes it put `into` (at most kLongestReplacement,
 // its line end included), which go in the line's place; every other line goes as it stands.
@@ -104,14 +104,16 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
         fillBuffer(out->buffer, kBufferSize, out->position, bytes, length, writeOutFull, move);
     };
     uint8_t replacement[kLongestReplacement];
-    // The marked line from `line` to its CR takes its way; false when it is left.
-    auto take = [&](uint16_t line, uint16_t cr) {
-        uint16_t way = sort(buffer + line, static_cast<uint16_t>(cr - line), replacement);
+    // The marked line from `line` to its CR, which `crOf()` finds, takes its way; false when it
+    // is left.
+    auto take = [&](uint16_t line, auto crOf) {
+        auto lengthOf = [&] { return static_cast<uint16_t>(crOf() - line); };
+        uint16_t way = sort(buffer + line, lengthOf, replacement);
         if (way == kLineLeft) return false;
         if (way != kLineAsItStands) {
             put(buffer + run, static_cast<uint16_t>(line - run), transform);
             put(replacement, way, copyInto);
-            run = static_cast<uint16_t>(cr + 2);
+            run = static_cast<uint16_t>(crOf() + 2);
         }
         return true;
     };
@@ -133,7 +135,7 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
             for (uint64_t marks = scan.marked[word]; marks; marks &= marks - 1) {
                 const uint16_t at = static_cast<uint16_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(marks)));
                 if (at >= scan.end) break;  // and so is every mark after it
-                if (!take(static_cast<uint16_t>(base + at), static_cast<uint16_t>(base + lineEndAfter(scan, at)))) {
+                if (!take(static_cast<uint16_t>(base + at), [&] { return static_cast<uint16_t>(base + lineEndAfter(scan, at)); })) {
                     line = static_cast<uint16_t>(base + at);
                     finish();
                     return;
@@ -151,7 +153,7 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
         int length = bufferedLineLength(buffer + line, static_cast<uint16_t>(count - line));
         if (length < 0 || buffer[line + length + 1] != kLf) break;
         uint16_t cr = static_cast<uint16_t>(line + length);
-        if ((buffer[line] | 0x20) == markedLetter && !take(line, cr)) break;
+        if ((buffer[line] | 0x20) == markedLetter && !take(line, [cr] { return cr; })) break;
         line = static_cast<uint16_t>(cr + 2);
     }
 #endif

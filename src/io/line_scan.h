@@ -12,7 +12,7 @@
 
 namespace zentor {
 
-constexpr uint16_t kScanWords = 12;
+constexpr uint16_t kScanWords = 32;
 constexpr uint16_t kScanSpan = kScanWords * 64;
 // The last word a scan reads starts before the fill's last byte and takes the byte after it.
 static_assert(kBufferSlack >= 64, "the last word, and the byte after it, lie in the buffer");
@@ -24,11 +24,11 @@ static_assert(kBufferSlack >= 64, "the last word, and the byte after it, lie in 
 // mean nothing.
 struct LineScan {
     uint16_t end;
-    uint16_t markedWords;
+    uint32_t markedWords;
     uint64_t crs[kScanWords + 1];  // and a word of none after the last word scanned
     uint64_t marked[kScanWords];
 };
-static_assert(kScanWords <= 16, "a bit for each word");
+static_assert(kScanWords <= 32, "a bit for each word");
 
 // Reads whole words of 64 bytes, and the byte after each, within the buffer and its slack.
 void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan);

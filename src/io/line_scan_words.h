@@ -34,34 +34,35 @@ struct WordsScanned {
 // read.
 template <class TestWord>
 WordsScanned scanWordsWith(const uint8_t* buffer, uint16_t from, uint16_t count, LineScan& scan, TestWord testWord) {
-    const uint16_t last = static_cast<uint16_t>(count - 1);
-    uint16_t at = static_cast<uint16_t>(from & ~63);
+    const unsigned last = count - 1u;
+    unsigned at = from & ~63u;
+    unsigned word = at / 64;
     uint64_t taken = ~uint64_t{0} << (from - at);
     uint64_t starts = uint64_t{1} << (from - at);  // a line begins at `from` and two bytes after each CR
-    unsigned markedWords = 0;
-    uint16_t emptyWords = 0;
-    int16_t longWord = -1;
-    for (; at < last; at = static_cast<uint16_t>(at + 64), taken = ~uint64_t{0}) {
+    uint32_t markedWords = 0;
+    uint32_t crlessWords = 0;
+    uint64_t wrong = 0;
+    for (; at < last; at += 64, ++word, taken = ~uint64_t{0}) {
         if (last - at < 64) taken &= (uint64_t{1} << (last - at)) - 1;
         WordBits bits = testWord(buffer + at);
-        uint16_t word = at / 64;
         uint64_t crs = bits.crs & taken;
         uint64_t marked = (starts | crs << 2) & bits.letters & taken;
         starts = crs >> 62;
         scan.crs[word] = crs;
         scan.marked[word] = marked;
-        markedWords |= unsigned{marked != 0} << word;
-        emptyWords = crs ? 0 : static_cast<uint16_t>(emptyWords + 1);
-        longWord = emptyWords == 3 && longWord < 0 ? static_cast<int16_t>(word) : longWord;
-        if (uint64_t wrong = bits.wrong & taken) {
-            scan.crs[word + 1] = 0;
-            scan.markedWords = static_cast<uint16_t>(markedWords);
-            return {static_cast<uint16_t>(at + __builtin_ctzll(wrong)), longWord};
-        }
+        markedWords |= uint32_t{marked != 0} << word;
+        crlessWords |= uint32_t{crs == 0} << word;
+        wrong = bits.wrong & taken;
+        if (wrong) break;
     }
-    scan.crs[at / 64] = 0;
-    scan.markedWords = static_cast<uint16_t>(markedWords);
-    return {last > from ? last : from, longWord};
+    // Past a wrong byte its word is kept, and the one after it cleared.
+    scan.crs[word + (wrong != 0)] = 0;
+    scan.markedWords = markedWords;
+    // The bits of the words that begin three in a row with no CR.
+    uint32_t threes = crlessWords & crlessWords >> 1 & crlessWords >> 2;
+    int16_t longWord = threes ? static_cast<int16_t>(__builtin_ctz(threes) + 2) : int16_t{-1};
+    uint16_t good = static_cast<uint16_t>(wrong ? at + static_cast<unsigned>(__builtin_ctzll(wrong)) : last > from ? last : from);
+    return {good, longWord};
 }
 
 // The two forms, each with the marked letter; the second only where it is built.

@@ -55,7 +55,7 @@ Found scanned(const uint8_t* bytes, uint16_t from, uint16_t count) {
     LineScan scan;
     memset(&scan, 0xFF, sizeof scan);
     scanLines(bytes, from, count, kLetter, scan);
-    EXPECT_EQ(scan.markedWords >> ((count + 63) / 64), 0u) << "a marked word past the span";
+    EXPECT_EQ(uint64_t{scan.markedWords} >> ((count + 63) / 64), 0u) << "a marked word past the span";
     Found found{scan.end, {}};
     for (unsigned word = 0; word < kScanWords; ++word)
         if (scan.markedWords >> word & 1)
@@ -110,7 +110,7 @@ TEST(LineScan, VouchesForTheCleanLinesAndMarksTheMarkedOnes) {
     }
 }
 
-// Random spans of 768 bytes at most, dense with line bytes and marks, at every start.
+// Random spans of a scan's length at most, dense with line bytes and marks, at every start.
 std::string randomFill(std::mt19937& random, size_t size) {
     static const char kBytes[] = {'\r', '\n', '\r', '\n', 'm', 'M', 'a', 'x', '\0', 0x1A, '\t', ' '};
     std::string fill(size, 'a');
