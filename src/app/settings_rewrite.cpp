@@ -51,6 +51,11 @@ constexpr KeyWords keyWords(const char* key) {
 static_assert(kKeyLength == 8 + 4, "a key is a word and a half");
 constexpr KeyWords kKeyWords[] = {keyWords(kSettingKeys[0].key), keyWords(kSettingKeys[1].key)};
 static_assert(sizeof kKeyWords / sizeof kKeyWords[0] == sizeof kSettingKeys / sizeof kSettingKeys[0], "a row each");
+// The keys differ only in their first words, and have their letters in the same places, so the
+// line's words are made and its last four bytes compared once.
+static_assert(kKeyWords[0].tail == kKeyWords[1].tail && kKeyWords[0].tailCase == kKeyWords[1].tailCase &&
+                  kKeyWords[0].headCase == kKeyWords[1].headCase,
+              "one tail and one case for both keys");
 #endif
 
 // The key that the line, once upper-cased, would begin with, or none. The line ends at its first
@@ -68,9 +73,10 @@ const SettingKey* keyUpperCased(const uint8_t* line, LengthOf lengthOf) {
     uint64_t head = 0, tail = 0;
     copyBytes(&head, line, 8);
     copyBytes(&tail, line + 8, 4);
+    if ((tail | kKeyWords[0].tailCase) != kKeyWords[0].tail) return nullptr;
+    head |= kKeyWords[0].headCase;
     for (unsigned row = 0; row < sizeof kKeyWords / sizeof kKeyWords[0]; ++row)
-        if ((head | kKeyWords[row].headCase) == kKeyWords[row].head && (tail | kKeyWords[row].tailCase) == kKeyWords[row].tail)
-            return &kSettingKeys[row];
+        if (head == kKeyWords[row].head) return &kSettingKeys[row];
 #else
     if (lengthOf() < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
     uint8_t head[kKeyLength];
@@ -136,18 +142,21 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
     if (!wouldHoldBoth(rt.strings, kPieceSize, kPieceSize)) return;
     // A setting line becomes its key and limit, as replacementLine makes it; any other line is
     // upper-cased as it stands.
-    const uint8_t upperDigit = limitDigit(upper), lowerDigit = limitDigit(lower);
+    // The digit that follows each key, made once.
+    uint8_t digits[sizeof kSettingKeys / sizeof kSettingKeys[0]];
+    for (unsigned row = 0; row < sizeof digits; ++row) digits[row] = limitDigit(kSettingKeys[row].upperLimit ? upper : lower);
     auto sort = [&](uint8_t* line, auto lengthOf, uint8_t* into) -> uint16_t {
         const SettingKey* row = keyUpperCased(line, lengthOf);
         if (!row) return kLineAsItStands;
+        const uint8_t digit = digits[row - kSettingKeys];
         // A key and one byte, as engines write them, becomes the key and the digit in its own
         // place, and so goes with the lines around it; upper-casing leaves a digit as it is.
         if (oneByteAfterKey(line, lengthOf)) {
-            line[kKeyLength] = row->upperLimit ? upperDigit : lowerDigit;
+            line[kKeyLength] = digit;
             return kLineAsItStands;
         }
         copyBytes(into, row->key, kKeyLength);
-        into[kKeyLength] = row->upperLimit ? upperDigit : lowerDigit;
+        into[kKeyLength] = digit;
         into[kKeyLength + 1] = kCr;
         into[kKeyLength + 2] = kLf;
         return kKeyLength + 3;

@@ -102,11 +102,15 @@ void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t mar
     WordsScanned scanned = chosenScan()(buffer, from, count, markedLetter, scan);
     // The lines end with the last CR LF before the first wrong byte (whose LF may be that byte).
     int lastCr = lastBitBefore(scan.crs, from, scanned.good);
-    if (lastCr < 0) return;
-    uint16_t end = static_cast<uint16_t>(lastCr + 2);
+    uint16_t end = from;
+    if (lastCr >= 0) end = static_cast<uint16_t>(lastCr + 2);
     // A line longer than a piece holds three whole words with no CR, all before its end.
     if (scanned.longWord >= 0 && (scanned.longWord + 1) * 64 <= end) end = firstLongLine(scan.crs, from, end);
     scan.end = end;
+    // The marks at or past the end are taken away, so that the caller need not test each.
+    const unsigned endWord = end / 64;
+    if (endWord < kScanWords && (scan.markedWords >> endWord & 1)) scan.marked[endWord] &= before(static_cast<uint16_t>(endWord), end);
+    scan.markedWords &= endWord + 1 < 32 ? (uint32_t{1} << (endWord + 1)) - 1 : ~uint32_t{0};
 }
 
 }  // namespace zentor

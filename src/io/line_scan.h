@@ -20,8 +20,8 @@ static_assert(kBufferSlack >= 64, "the last word, and the byte after it, lie in 
 // What scanLines found in bytes[from, count): [from, end) is lines, each of its bytes and CR LF,
 // with no other line byte and no more than one piece. `crs` has a bit for each CR there, and
 // `marked` one for the first byte of each line that begins with the marked letter, in either
-// case, with a bit in `markedWords` for each word of `marked` that has one. Bits at or past `end`
-// mean nothing.
+// case, before `end`, with a bit in `markedWords` for each word of `marked` that has one. Other
+// bits of `crs` at or past `end` mean nothing.
 struct LineScan {
     uint16_t end;
     uint32_t markedWords;

@@ -60,8 +60,10 @@ Found scanned(const uint8_t* bytes, uint16_t from, uint16_t count) {
     for (unsigned word = 0; word < kScanWords; ++word)
         if (scan.markedWords >> word & 1)
             for (unsigned bit = 0; bit < 64; ++bit)
-                if ((scan.marked[word] >> bit & 1) && word * 64 + bit < scan.end)
+                if (scan.marked[word] >> bit & 1) {
+                    EXPECT_LT(word * 64 + bit, scan.end) << "a mark past the lines";
                     found.marked.push_back(static_cast<uint16_t>(word * 64 + bit));
+                }
     for (uint16_t at : found.marked) {
         uint16_t cr = at;
         while (bytes[cr] != '\r') ++cr;
