@@ -222,6 +222,16 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
     flushConsole();
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
+    // Most writes go into a block begun, within the room reserved for it (never past the size
+    // limit), as the steps below would take them, only with fewer tests.
+    if (file && file->behind && file->writing && !file->direct && count && file->end >= kCollectFrom &&
+        file->behindCount + count <= kWriteBehind && file->end + file->behindCount + count <= file->reserved) {
+        memcpy(file->behind + file->behindCount, buffer, count);
+        file->behindCount += count;
+        file->dirty = true;
+        answer.value = count;
+        return answer;
+    }
     if (file && file->fd < 0 && onlyLooking_) {
         // Where a run would make the file, a run that only looks asks whether it could, and takes
         // the bytes as written.
