@@ -88,11 +88,13 @@ bool lockListed(const struct stat& st, LockListed which) {
 // True when no other open file has the inode of `fd`, which is then this run's alone, so that no
 // process can be waiting for its lock: the kernel grants a write lease only to the one open file
 // of an inode. The lease is given back at once. An open by another while it is held waits for
-// that, and breaks it: then the answer is no, and the break is signalled with SIGURG, which is
-// ignored, and not with SIGIO, which would end the run. Where no lease is granted (the file is
-// another user's, or its file system has none), the answer is no too. This spares the list of
-// locks, whose reading waits until every processor has passed a quiescent state.
+// that (one that may not wait fails), and breaks it: then the answer is no, and the break is
+// signalled with SIGURG, which is ignored, and not with SIGIO, which would end the run. Where no
+// lease is granted (the file is another user's, or its file system has none), the answer is no
+// too. This spares the list of locks, whose reading waits until every processor has passed a
+// quiescent state.
 bool openedByNoOther(int fd) {
+    // The signal is set for each lease: giving one back sets the descriptor's signal back to SIGIO.
     if (fcntl(fd, F_SETSIG, SIGURG) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
     bool unbroken = step(Step::Lease) == 0 && fcntl(fd, F_GETLEASE) == F_WRLCK;
     fcntl(fd, F_SETLEASE, F_UNLCK);

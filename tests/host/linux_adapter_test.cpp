@@ -247,7 +247,19 @@ TEST(LinuxAdapter, AnEngineWaitingForTheLockKeepsItsSave) {
 // file open when the run looks for waiters, so that the run cannot have the file alone and reads
 // the kernel's list of locks, or opens it in the moment the run makes sure of that, and so waits
 // for the run, which is told of it by a signal that must not end the run.
+// Whether the file system of the cases' directories grants leases, and the system any at all.
+bool leasesGranted() {
+    TempDirectory directory;
+    writeFile(directory.path / "FILE", kRead);
+    int fd = open((directory.path / "FILE").c_str(), O_RDONLY);
+    bool granted = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    if (fd >= 0) close(fd);
+    return granted;
+}
+
 TEST(LinuxAdapter, AProcessReadingTheOldFileDoesNotStopTheReplace) {
+    // Without leases the run always reads the list of locks, as the other cases show.
+    if (!leasesGranted()) GTEST_SKIP() << "no leases are granted here";
     static pid_t reader = -1;
     static int hold[2];  // the reader keeps the file open until this pipe is closed
     static int opened[2];  // and says on this one that it has opened it
