@@ -73,10 +73,12 @@ const SettingKey* keyUpperCased(const uint8_t* line, LengthOf lengthOf) {
     uint64_t head = 0, tail = 0;
     copyBytes(&head, line, 8);
     copyBytes(&tail, line + 8, 4);
-    if ((tail | kKeyWords[0].tailCase) != kKeyWords[0].tail) return nullptr;
+    // One branch for the test, taken or not, whichever key it is: the two alternate in files.
+    static_assert(sizeof kKeyWords / sizeof kKeyWords[0] == 2, "the first key or the second");
     head |= kKeyWords[0].headCase;
-    for (unsigned row = 0; row < sizeof kKeyWords / sizeof kKeyWords[0]; ++row)
-        if (head == kKeyWords[row].head) return &kSettingKeys[row];
+    const bool second = head == kKeyWords[1].head;
+    if (((tail | kKeyWords[0].tailCase) == kKeyWords[0].tail) & (second | (head == kKeyWords[0].head)))
+        return &kSettingKeys[second];
 #else
     if (lengthOf() < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
     uint8_t head[kKeyLength];
@@ -93,7 +95,7 @@ bool oneByteAfterKey(const uint8_t* line, LengthOf lengthOf) {
 #if !defined(ZENTOR_TARGET_DOS)
     // Told by the bytes where the line ends: finding its CR costs more.
     (void)lengthOf;
-    return line[kKeyLength] != kCr && line[kKeyLength + 1] == kCr;
+    return (line[kKeyLength] != kCr) & (line[kKeyLength + 1] == kCr);
 #else
     return lengthOf() == kKeyLength + 1;
 #endif

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <stdlib.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "host/linux_platform.h"
@@ -220,18 +221,31 @@ void LinuxPlatform::giveBackRoom(OpenFile& file) {
 
 DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
     flushConsole();
-    DosAnswer answer;
     OpenFile* file = fileFor(handle);
     // Most writes go into a block begun, within the room reserved for it (never past the size
-    // limit), as the steps below would take them, only with fewer tests.
+    // limit), as writeAnyway would take them, only with fewer tests.
     if (file && file->behind && file->writing && !file->direct && count && file->end >= kCollectFrom &&
         file->behindCount + count <= kWriteBehind && file->end + file->behindCount + count <= file->reserved) {
         memcpy(file->behind + file->behindCount, buffer, count);
         file->behindCount += count;
         file->dirty = true;
-        answer.value = count;
+        // The answer, all of it taken, is made as one word: made a field at a time, the compiler
+        // stores the fields and reads them back as one, a read the processor cannot take from the
+        // stores still on their way, which stalls every write.
+        static_assert(sizeof(DosAnswer) <= sizeof(uint64_t) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                      "an answer is a little-endian word");
+        static_assert(DosAnswer{}.error == dos::kNoError && DosAnswer{}.critical == dos::kNoCritical, "the defaults");
+        const uint64_t taken = uint64_t{count} << 8 * offsetof(DosAnswer, value) |
+                               uint64_t{dos::kNoCritical} << 8 * offsetof(DosAnswer, critical);
+        DosAnswer answer;
+        memcpy(static_cast<void*>(&answer), &taken, sizeof answer);
         return answer;
     }
+    return writeAnyway(file, handle, buffer, count);
+}
+
+DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count) {
+    DosAnswer answer;
     if (file && file->fd < 0 && onlyLooking_) {
         // Where a run would make the file, a run that only looks asks whether it could, and takes
         // the bytes as written.

@@ -93,6 +93,8 @@ private:
     static int descriptorOf(uint16_t handle, const OpenFile* file);
     bool openHere(const struct stat& st, bool writing) const;
     HostFailure makeAtFirstWrite(OpenFile& file);
+    // A write as writeHandle makes it where the bytes do not simply go into the block begun.
+    DosAnswer writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count);
     bool mayCollect(OpenFile& file, uint16_t count);
     HostFailure writeBehind(OpenFile& file);
     static void giveBackRoom(OpenFile& file);
