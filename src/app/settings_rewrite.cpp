@@ -58,10 +58,11 @@ static_assert(kKeyWords[0].tail == kKeyWords[1].tail && kKeyWords[0].tailCase ==
               "one tail and one case for both keys");
 #endif
 
-// The key that the line, once upper-cased, would begin with, or none. The line ends at its first
-// CR, and `lengthOf()` gives its length.
+// The row of the key that the line, once upper-cased, would begin with, or kNoKey. The line ends
+// at its first CR, and `lengthOf()` gives its length.
+constexpr unsigned kNoKey = ~0u;
 template <class LengthOf>
-const SettingKey* keyUpperCased(const uint8_t* line, LengthOf lengthOf) {
+unsigned keyUpperCased(const uint8_t* line, LengthOf lengthOf) {
 #if !defined(ZENTOR_TARGET_DOS)
     // Compared as words where they are loaded: a copy made first would be stored and read back,
     // which costs more than the test. (ZENTOR.COM, whose words are 16 bits, compares bytes.) No
@@ -77,16 +78,15 @@ const SettingKey* keyUpperCased(const uint8_t* line, LengthOf lengthOf) {
     static_assert(sizeof kKeyWords / sizeof kKeyWords[0] == 2, "the first key or the second");
     head |= kKeyWords[0].headCase;
     const bool second = head == kKeyWords[1].head;
-    if (((tail | kKeyWords[0].tailCase) == kKeyWords[0].tail) & (second | (head == kKeyWords[0].head)))
-        return &kSettingKeys[second];
+    if (((tail | kKeyWords[0].tailCase) == kKeyWords[0].tail) & (second | (head == kKeyWords[0].head))) return second;
 #else
-    if (lengthOf() < kKeyLength || upperCaseByte(line[0]) != 'M') return nullptr;
+    if (lengthOf() < kKeyLength || upperCaseByte(line[0]) != 'M') return kNoKey;
     uint8_t head[kKeyLength];
     copyUpperCase(head, line, kKeyLength);
-    for (const SettingKey& row : kSettingKeys)
-        if (sameBytes(head, row.key, kKeyLength)) return &row;
+    for (unsigned row = 0; row < sizeof kSettingKeys / sizeof kSettingKeys[0]; ++row)
+        if (sameBytes(head, kSettingKeys[row].key, kKeyLength)) return row;
 #endif
-    return nullptr;
+    return kNoKey;
 }
 
 // Whether a line that begins with a key holds one byte after it, and no more.
@@ -148,16 +148,16 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
     uint8_t digits[sizeof kSettingKeys / sizeof kSettingKeys[0]];
     for (unsigned row = 0; row < sizeof digits; ++row) digits[row] = limitDigit(kSettingKeys[row].upperLimit ? upper : lower);
     auto sort = [&](uint8_t* line, auto lengthOf, uint8_t* into) -> uint16_t {
-        const SettingKey* row = keyUpperCased(line, lengthOf);
-        if (!row) return kLineAsItStands;
-        const uint8_t digit = digits[row - kSettingKeys];
+        const unsigned row = keyUpperCased(line, lengthOf);
+        if (row == kNoKey) return kLineAsItStands;
+        const uint8_t digit = digits[row];
         // A key and one byte, as engines write them, becomes the key and the digit in its own
         // place, and so goes with the lines around it; upper-casing leaves a digit as it is.
         if (oneByteAfterKey(line, lengthOf)) {
             line[kKeyLength] = digit;
             return kLineAsItStands;
         }
-        copyBytes(into, row->key, kKeyLength);
+        copyBytes(into, kSettingKeys[row].key, kKeyLength);
         into[kKeyLength] = digit;
         into[kKeyLength + 1] = kCr;
         into[kKeyLength + 2] = kLf;

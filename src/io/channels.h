@@ -133,8 +133,8 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
         for (unsigned words = scan.markedWords; words; words &= words - 1) {
             const unsigned word = static_cast<unsigned>(__builtin_ctz(words));
             for (uint64_t marks = scan.marked[word]; marks; marks &= marks - 1) {
-                const uint16_t at = static_cast<uint16_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(marks)));
-                if (!take(static_cast<uint16_t>(base + at), [&] { return static_cast<uint16_t>(base + lineEndAfter(scan, at)); })) {
+                const unsigned at = word * 64 + static_cast<unsigned>(__builtin_ctzll(marks));
+                if (!take(static_cast<uint16_t>(base + at), [&] { return static_cast<uint16_t>(base + lineEndAfter(scan, static_cast<uint16_t>(at))); })) {
                     line = static_cast<uint16_t>(base + at);
                     finish();
                     return;
