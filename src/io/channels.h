@@ -81,10 +81,11 @@ constexpr uint16_t kLongestReplacement = 16;
 // through `transform(to, from, count)`, into the output buffer, which is written out whenever a
 // byte meets it full, as writeLine would (and may fail as writeLine would). A line that begins
 // with the marked letter (lower case, taken in either case) is given to `sort(line, lengthOf,
-// into)`, where the line ends at its first CR and `lengthOf()` finds its length, which decides: kLineAsItStands (having changed the line's bytes where they stand, if
-// it will: they have been read), kLineLeft (that line, like the first that is not whole in the
-// buffer, stays for readLine), or the count of bytes it put `into` (at most kLongestReplacement,
-// its line end included), which go in the line's place; every other line goes as it stands.
+// into)`, where the line ends at its first CR and `lengthOf()` finds its length, which decides:
+// kLineAsItStands (having changed the line's bytes where they stand, if it will: they have been
+// read), kLineLeft (that line, like the first that is not whole in the buffer, stays for
+// readLine), or the count of bytes it put `into` (at most kLongestReplacement, its line end
+// included), which go in the line's place; every other line goes as it stands.
 template <class Sort, class Transform>
 void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Sort sort,
                        Transform transform) {

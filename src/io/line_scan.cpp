@@ -110,7 +110,7 @@ void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t mar
     // The marks at or past the end are taken away, so that the caller need not test each.
     const unsigned endWord = end / 64;
     if (endWord < kScanWords && (scan.markedWords >> endWord & 1)) scan.marked[endWord] &= before(static_cast<uint16_t>(endWord), end);
-    scan.markedWords &= endWord + 1 < 32 ? (uint32_t{1} << (endWord + 1)) - 1 : ~uint32_t{0};
+    scan.markedWords &= endWord + 1 < sizeof scan.markedWords * 8 ? (uint32_t{1} << (endWord + 1)) - 1 : ~uint32_t{0};
 }
 
 }  // namespace zentor

@@ -61,8 +61,8 @@ WordsScanned scanWordsWith(const uint8_t* buffer, uint16_t from, uint16_t count,
     // The bits of the words that begin three in a row with no CR.
     uint32_t threes = crlessWords & crlessWords >> 1 & crlessWords >> 2;
     int16_t longWord = threes ? static_cast<int16_t>(__builtin_ctz(threes) + 2) : int16_t{-1};
-    uint16_t good = static_cast<uint16_t>(wrong ? at + static_cast<unsigned>(__builtin_ctzll(wrong)) : last > from ? last : from);
-    return {good, longWord};
+    const unsigned good = wrong ? at + static_cast<unsigned>(__builtin_ctzll(wrong)) : last > from ? last : from;
+    return {static_cast<uint16_t>(good), longWord};
 }
 
 // The two forms, each with the marked letter; the second only where it is built.
