@@ -81,7 +81,6 @@ int checkRun(Platform& host, const Options& options) {
     static ChannelRecord records[kRecords];
     static Runtime rt;
     initRuntime(rt, check, store.data(), kStringSpace, records, kRecords);
-    rt.fillSize = kFillMost;
     return programEntry(rt);
 }
 

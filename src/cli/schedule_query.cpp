@@ -48,7 +48,6 @@ struct QueryRun {
     QueryRun(Platform& next, const ClockReading* clock)
         : os(next, clock), store(kStringSpace), records(new ChannelRecord[kQueryRecords]) {
         initRuntime(rt, os, store.data(), kStringSpace, records.get(), kQueryRecords);
-        rt.fillSize = kFillMost;
         rt.version = next.version();
         // Nobody waits at a key prompt for a query.
         rt.end.inputRedirected = true;

@@ -219,6 +219,13 @@ void LinuxPlatform::giveBackRoom(OpenFile& file) {
     if (ftruncate(file.fd, file.end) == 0) file.reserved = file.end;
 }
 
+// The bytes go into the block begun, which has room for them.
+void LinuxPlatform::collect(OpenFile& file, const void* buffer, uint16_t count) {
+    memcpy(file.behind + file.behindCount, buffer, count);
+    file.behindCount += count;
+    file.dirty = true;
+}
+
 DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
     flushConsole();
     OpenFile* file = fileFor(handle);
@@ -226,9 +233,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
     // limit), as writeAnyway would take them, only with fewer tests.
     if (file && file->behind && file->writing && !file->direct && count && file->end >= kCollectFrom &&
         file->behindCount + count <= kWriteBehind && file->end + file->behindCount + count <= file->reserved) {
-        memcpy(file->behind + file->behindCount, buffer, count);
-        file->behindCount += count;
-        file->dirty = true;
+        collect(*file, buffer, count);
         // The answer, all of it taken, is made as one word: made a field at a time, the compiler
         // stores the fields and reads them back as one, a read the processor cannot take from the
         // stores still on their way, which stalls every write.
@@ -263,9 +268,7 @@ DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void
         if (mayCollect(*file, count)) {
             if (file->behindCount + count > kWriteBehind)
                 if (HostFailure failed = writeBehind(*file)) return failure(failed);
-            memcpy(file->behind + file->behindCount, buffer, count);
-            file->behindCount += count;
-            file->dirty = true;
+            collect(*file, buffer, count);
             answer.value = count;
             return answer;
         }

@@ -95,6 +95,7 @@ private:
     HostFailure makeAtFirstWrite(OpenFile& file);
     // A write as writeHandle makes it where the bytes do not simply go into the block begun.
     DosAnswer writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count);
+    static void collect(OpenFile& file, const void* buffer, uint16_t count);
     bool mayCollect(OpenFile& file, uint16_t count);
     HostFailure writeBehind(OpenFile& file);
     static void giveBackRoom(OpenFile& file);

@@ -58,7 +58,5 @@ int main(int argc, char** argv) {
         return zentor::listSchedule(host);
     }
     zentor::initRuntime(runtime, host, stringStore, kStringSpace, records, kRecords);
-    // Linux reads a file faster in large blocks than in the 512 bytes that DOS reads.
-    runtime.fillSize = zentor::kFillMost;
     return zentor::programEntry(runtime);
 }

@@ -30,12 +30,9 @@ int lastBitBefore(const uint64_t* mask, uint16_t from, uint16_t at) {
 }
 
 // The start of the first line in [from, end) longer than one piece, or `end`.
-uint16_t firstLongLine(const uint64_t* crs, uint16_t from, uint16_t end) {
+uint16_t firstLongLine(const LineScan& scan, uint16_t from, uint16_t end) {
     for (uint16_t start = from; start < end;) {
-        uint16_t word = start / 64;
-        uint64_t bits = crs[word] & (~uint64_t{0} << (start % 64));
-        while (!bits) bits = crs[++word];
-        uint16_t cr = static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
+        uint16_t cr = lineEndAfter(scan, start);
         if (cr - start > kPieceSize) return start;
         start = static_cast<uint16_t>(cr + 2);
     }
@@ -105,7 +102,7 @@ void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t mar
     uint16_t end = from;
     if (lastCr >= 0) end = static_cast<uint16_t>(lastCr + 2);
     // A line longer than a piece holds three whole words with no CR, all before its end.
-    if (scanned.longWord >= 0 && (scanned.longWord + 1) * 64 <= end) end = firstLongLine(scan.crs, from, end);
+    if (scanned.longWord >= 0 && (scanned.longWord + 1) * 64 <= end) end = firstLongLine(scan, from, end);
     scan.end = end;
     // The marks at or past the end are taken away, so that the caller need not test each.
     const unsigned endWord = end / 64;

@@ -33,7 +33,7 @@ static_assert(kScanWords <= 32, "a bit for each word");
 // Reads whole words of 64 bytes, and the byte after each, within the buffer and its slack.
 void scanLines(const uint8_t* buffer, uint16_t from, uint16_t count, uint8_t markedLetter, LineScan& scan);
 
-// The CR that ends the line that begins at `at`, before the scan's end: in the 64 bits from
+// The CR that ends the line that begins at `at`, a CR the scan kept: in the 64 bits from
 // `at` on, for all but long lines.
 inline uint16_t lineEndAfter(const LineScan& scan, uint16_t at) {
     uint16_t word = at / 64;

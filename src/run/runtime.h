@@ -27,10 +27,10 @@ struct Runtime {
     RunEnd end;
     FailureLocation location;
 #if !defined(ZENTOR_TARGET_DOS)
-    // The bytes a refill of an input channel asks for: 512, as DOS reads a file; up to kFillMost
-    // where the platform reads faster in large blocks. (ZENTOR.COM's is fixed, and its runtime
-    // all zero, so that it takes no room in the file.)
-    uint16_t fillSize = kBufferSize;
+    // The bytes a refill of an input channel asks for: kFillMost, since Linux reads a file faster
+    // in large blocks than in the 512 bytes that DOS reads, which the simulated DOS asks for.
+    // (ZENTOR.COM's is fixed, and its runtime all zero, so that it takes no room in the file.)
+    uint16_t fillSize = kFillMost;
 #endif
 };
 

@@ -200,10 +200,9 @@ TEST(RunSequence, EachCallSiteReportsItsOwnLocation) {
 }
 
 // Lines of every kind, so that runs of lines go from buffer to buffer and every other line takes
-// the steps in full, across many buffers: the file is rewritten as the rules say, and written
-// 512 bytes a system write, as a byte at a time would write it.
-// However many bytes a refill asks for (DOS's 512, the Linux program's 32 KiB, or sizes that end a
-// fill anywhere in a line), the file is the same and is written 512 bytes at a time.
+// the steps in full, across many buffers: however many bytes a refill asks for (DOS's 512, the
+// Linux program's 32 KiB, or sizes that end a fill anywhere in a line), the file is rewritten as
+// the rules say, and written 512 bytes a system write, as a byte at a time would write it.
 TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWritesWhateverTheReadsAsk) {
     std::string settings;
     for (int i = 0; i < 1500; ++i) {

@@ -243,10 +243,6 @@ TEST(LinuxAdapter, AnEngineWaitingForTheLockKeepsItsSave) {
     EXPECT_EQ(readFile("ZENTOR.SWP"), kNew);
 }
 
-// A process that reads the old file waits for no lock, and the replace stands: whether it has the
-// file open when the run looks for waiters, so that the run cannot have the file alone and reads
-// the kernel's list of locks, or opens it in the moment the run makes sure of that, and so waits
-// for the run, which is told of it by a signal that must not end the run.
 // Whether the file system of the cases' directories grants leases, and the system any at all.
 bool leasesGranted() {
     TempDirectory directory;
@@ -257,6 +253,10 @@ bool leasesGranted() {
     return granted;
 }
 
+// A process that reads the old file waits for no lock, and the replace stands: whether it has the
+// file open when the run looks for waiters, so that the run cannot have the file alone and reads
+// the kernel's list of locks, or opens it in the moment the run makes sure of that, and so waits
+// for the run, which is told of it by a signal that must not end the run.
 TEST(LinuxAdapter, AProcessReadingTheOldFileDoesNotStopTheReplace) {
     // Without leases the run always reads the list of locks, as the other cases show.
     if (!leasesGranted()) GTEST_SKIP() << "no leases are granted here";

@@ -10,6 +10,8 @@ namespace zentor::sim {
 SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount)
     : stringStore(stringCapacity), records(new ChannelRecord[recordCount]) {
     initRuntime(rt, dos, stringStore.data(), stringCapacity, records.get(), recordCount);
+    // Read as DOS reads a file; a case may ask for other sizes.
+    rt.fillSize = kBufferSize;
     setVersion(5, 0);
     // Until start-up looks, a failure is reported as if to a file, with no key prompt.
     rt.end.inputRedirected = rt.end.outputRedirected = true;
