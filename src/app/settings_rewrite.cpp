@@ -163,8 +163,23 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
         into[kKeyLength + 2] = kLf;
         return kKeyLength + 3;
     };
+#if !defined(ZENTOR_TARGET_DOS)
+    // What sort does with a line that is no setting line, or a key and one byte, told from the
+    // line's first bytes: a line whose key is followed by one byte and its CR ends there, since
+    // the bytes of the key are no CR, and a CR at the byte after the key would have its LF next.
+    static_assert(kKeyLength + 2 <= kQuickReach, "the key, the byte after it and the CR");
+    auto quick = [digits](uint8_t* line) {
+        const unsigned row = keyUpperCased(line, [] { return uint16_t{0}; });
+        if (row == kNoKey) return true;
+        if (line[kKeyLength + 1] != kCr) return false;
+        line[kKeyLength] = digits[row];
+        return true;
+    };
+#else
+    auto quick = [](uint8_t*) { return false; };
+#endif
     auto upperCased = [](uint8_t* out, const uint8_t* in, uint16_t count) { copyUpperCaseRun(out, in, count); };
-    passBufferedLines(rt, from, to, kMarkedLetter, sort, upperCased);
+    passBufferedLines(rt, from, to, kMarkedLetter, quick, sort, upperCased);
 }
 
 Text rewriteLine(Runtime& rt, Text line, ScheduleValue upper, ScheduleValue lower) {

@@ -85,9 +85,13 @@ constexpr uint16_t kLongestReplacement = 16;
 // kLineAsItStands (having changed the line's bytes where they stand, if it will: they have been
 // read), kLineLeft (that line, like the first that is not whole in the buffer, stays for
 // readLine), or the count of bytes it put `into` (at most kLongestReplacement, its line end
-// included), which go in the line's place; every other line goes as it stands.
-template <class Sort, class Transform>
-void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Sort sort,
+// included), which go in the line's place; every other line goes as it stands. Before that, where
+// the lines are scanned, `quick(line)` may take the marked line as it stands (changing its bytes
+// where they stand, if it will), and says so; it reads no more than the line's first
+// kQuickReach bytes, which may lie past its CR, and needs no length.
+constexpr uint16_t kQuickReach = 16;
+template <class Quick, class Sort, class Transform>
+void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLetter, Quick quick, Sort sort,
                        Transform transform) {
     ChannelRecord* in = recordFor(rt, from, ChannelMode::Input);
     ChannelRecord* out = recordFor(rt, to, ChannelMode::Output);
@@ -126,21 +130,24 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
 #if defined(ZENTOR_LINE_SCAN)
     // The lines the scan vouches for need nothing each but the marked ones; the first line it
     // does not vouch for is not whole, or not clean, or too long, and stays.
+    static_assert(kBufferSlack >= kQuickReach, "what quick reads of any line is in the buffer");
     LineScan scan;
     for (;;) {
         const uint16_t base = static_cast<uint16_t>(line & ~63);
         const uint16_t span = static_cast<uint16_t>(count - base < kScanSpan ? count - base : kScanSpan);
         scanLines(buffer + base, static_cast<uint16_t>(line - base), span, markedLetter, scan);
-        for (unsigned words = scan.markedWords; words; words &= words - 1) {
-            const unsigned word = static_cast<unsigned>(__builtin_ctz(words));
-            for (uint64_t marks = scan.marked[word]; marks; marks &= marks - 1) {
-                const unsigned at = word * 64 + static_cast<unsigned>(__builtin_ctzll(marks));
-                if (!take(static_cast<uint16_t>(base + at), [&] { return static_cast<uint16_t>(base + lineEndAfter(scan, static_cast<uint16_t>(at))); })) {
-                    line = static_cast<uint16_t>(base + at);
-                    finish();
-                    return;
-                }
+        // The marks that quick does not take, one by one.
+        for (takeQuickly(scan, buffer + base, quick); scan.markedWords; takeQuickly(scan, buffer + base, quick)) {
+            const unsigned word = static_cast<unsigned>(__builtin_ctz(scan.markedWords));
+            uint64_t& marks = scan.marked[word];
+            const uint16_t at = static_cast<uint16_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(marks)));
+            if (!take(static_cast<uint16_t>(base + at), [&] { return static_cast<uint16_t>(base + lineEndAfter(scan, at)); })) {
+                line = static_cast<uint16_t>(base + at);
+                finish();
+                return;
             }
+            marks &= marks - 1;
+            if (!marks) scan.markedWords &= scan.markedWords - 1;
         }
         const uint16_t end = static_cast<uint16_t>(base + scan.end);
         const bool more = end != line && base + span < count;
@@ -148,7 +155,8 @@ void passBufferedLines(Runtime& rt, uint16_t from, uint16_t to, uint8_t markedLe
         if (!more) break;
     }
 #else
-    // Without the scan, one line at a time.
+    // Without the scan, one line at a time, each marked one sorted in full.
+    (void)quick;
     while (line < count) {
         int length = bufferedLineLength(buffer + line, static_cast<uint16_t>(count - line));
         if (length < 0 || buffer[line + length + 1] != kLf) break;

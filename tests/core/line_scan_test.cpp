@@ -141,6 +141,39 @@ TEST(LineScan, AgreesWithThePlainReadingOnRandomSpans) {
     }
 }
 
+// The marks a scan has left, in order.
+std::vector<uint16_t> marksLeft(const LineScan& scan) {
+    std::vector<uint16_t> left;
+    for (unsigned word = 0; word < kScanWords; ++word)
+        if (scan.markedWords >> word & 1)
+            for (unsigned bit = 0; bit < 64; ++bit)
+                if (scan.marked[word] >> bit & 1) left.push_back(static_cast<uint16_t>(word * 64 + bit));
+    return left;
+}
+
+TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
+    std::mt19937 random(16);
+    for (int round = 0; round < 3000; ++round) {
+        size_t size = std::uniform_int_distribution<size_t>(1, kScanSpan)(random);
+        Buffer buffer(randomFill(random, size));
+        uint16_t from = std::uniform_int_distribution<uint16_t>(0, static_cast<uint16_t>(size - 1))(random);
+        const std::vector<uint16_t> marked = plainReading(buffer.bytes.data(), from, buffer.count).marked;
+        LineScan scan;
+        scanLines(buffer.bytes.data(), from, buffer.count, kLetter, scan);
+        // The one it does not take is any of them, or none.
+        const size_t refused = std::uniform_int_distribution<size_t>(0, marked.size())(random);
+        std::vector<uint16_t> given;
+        takeQuickly(scan, buffer.bytes.data(), [&](uint8_t* line) {
+            given.push_back(static_cast<uint16_t>(line - buffer.bytes.data()));
+            return given.size() <= refused;
+        });
+        const auto until = marked.begin() + static_cast<std::ptrdiff_t>(std::min(refused + 1, marked.size()));
+        ASSERT_EQ(given, std::vector<uint16_t>(marked.begin(), until)) << "round " << round;
+        ASSERT_EQ(marksLeft(scan), std::vector<uint16_t>(marked.begin() + static_cast<std::ptrdiff_t>(refused), marked.end()))
+            << "round " << round;
+    }
+}
+
 #if defined(ZENTOR_AVX2)
 TEST(LineScan, TheAvx2FormFindsWhatTheSse2FormFinds) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";

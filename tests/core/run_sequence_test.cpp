@@ -207,7 +207,7 @@ TEST(RunSequence, AMixedFileIsRewrittenWholeIn512ByteWritesWhateverTheReadsAsk) 
     std::string settings;
     for (int i = 0; i < 1500; ++i) {
         switch (i % 10) {
-        case 0: settings += "[Port" + std::to_string(i) + "]\r\n"; break;
+        case 0: settings += "[Port" + std::to_string(i) + "]\r\nMaxMaxFrame=9\r\nminmaxframe=0\r\n"; break;  // a key and one byte
         case 1: settings += "maxmaxframe=" + std::to_string(i % 10) + " ; night\r\n"; break;
         case 2: settings += "MinMaxFrame=\r\n"; break;
         case 3: settings += std::string(200 + i % 120, 'k') + "\r\n"; break;  // some beyond one piece
