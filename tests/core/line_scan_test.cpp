@@ -49,6 +49,16 @@ Found plainReading(const uint8_t* bytes, uint16_t from, uint16_t count) {
     }
 }
 
+// The marks a scan holds, in order.
+std::vector<uint16_t> marksOf(const LineScan& scan) {
+    std::vector<uint16_t> marks;
+    for (unsigned word = 0; word < kScanWords; ++word)
+        if (scan.markedWords >> word & 1)
+            for (unsigned bit = 0; bit < 64; ++bit)
+                if (scan.marked[word] >> bit & 1) marks.push_back(static_cast<uint16_t>(word * 64 + bit));
+    return marks;
+}
+
 Found scanned(const uint8_t* bytes, uint16_t from, uint16_t count) {
     // What a scan does not set is left as a stack would leave it, here all ones; the words it
     // names as marked are words of the span, whatever it found.
@@ -56,15 +66,9 @@ Found scanned(const uint8_t* bytes, uint16_t from, uint16_t count) {
     memset(&scan, 0xFF, sizeof scan);
     scanLines(bytes, from, count, kLetter, scan);
     EXPECT_EQ(uint64_t{scan.markedWords} >> ((count + 63) / 64), 0u) << "a marked word past the span";
-    Found found{scan.end, {}};
-    for (unsigned word = 0; word < kScanWords; ++word)
-        if (scan.markedWords >> word & 1)
-            for (unsigned bit = 0; bit < 64; ++bit)
-                if (scan.marked[word] >> bit & 1) {
-                    EXPECT_LT(word * 64 + bit, scan.end) << "a mark past the lines";
-                    found.marked.push_back(static_cast<uint16_t>(word * 64 + bit));
-                }
+    Found found{scan.end, marksOf(scan)};
     for (uint16_t at : found.marked) {
+        EXPECT_LT(at, scan.end) << "a mark past the lines";
         uint16_t cr = at;
         while (bytes[cr] != '\r') ++cr;
         EXPECT_EQ(lineEndAfter(scan, at), cr) << "the CR of the line at " << at;
@@ -128,12 +132,23 @@ std::string randomFill(std::mt19937& random, size_t size) {
     return fill;
 }
 
+// A random fill and a start in it.
+struct RandomSpan {
+    Buffer buffer;
+    uint16_t from;
+};
+
+RandomSpan randomSpan(std::mt19937& random) {
+    size_t size = std::uniform_int_distribution<size_t>(1, kScanSpan)(random);
+    Buffer buffer(randomFill(random, size));
+    uint16_t from = std::uniform_int_distribution<uint16_t>(0, static_cast<uint16_t>(size - 1))(random);
+    return {buffer, from};
+}
+
 TEST(LineScan, AgreesWithThePlainReadingOnRandomSpans) {
     std::mt19937 random(14);
     for (int round = 0; round < 3000; ++round) {
-        size_t size = std::uniform_int_distribution<size_t>(1, kScanSpan)(random);
-        Buffer buffer(randomFill(random, size));
-        uint16_t from = std::uniform_int_distribution<uint16_t>(0, static_cast<uint16_t>(size - 1))(random);
+        auto [buffer, from] = randomSpan(random);
         Found want = plainReading(buffer.bytes.data(), from, buffer.count);
         Found got = scanned(buffer.bytes.data(), from, buffer.count);
         ASSERT_EQ(got.end, want.end) << "round " << round << ", from " << from;
@@ -141,22 +156,10 @@ TEST(LineScan, AgreesWithThePlainReadingOnRandomSpans) {
     }
 }
 
-// The marks a scan has left, in order.
-std::vector<uint16_t> marksLeft(const LineScan& scan) {
-    std::vector<uint16_t> left;
-    for (unsigned word = 0; word < kScanWords; ++word)
-        if (scan.markedWords >> word & 1)
-            for (unsigned bit = 0; bit < 64; ++bit)
-                if (scan.marked[word] >> bit & 1) left.push_back(static_cast<uint16_t>(word * 64 + bit));
-    return left;
-}
-
 TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
-        size_t size = std::uniform_int_distribution<size_t>(1, kScanSpan)(random);
-        Buffer buffer(randomFill(random, size));
-        uint16_t from = std::uniform_int_distribution<uint16_t>(0, static_cast<uint16_t>(size - 1))(random);
+        auto [buffer, from] = randomSpan(random);
         const std::vector<uint16_t> marked = plainReading(buffer.bytes.data(), from, buffer.count).marked;
         LineScan scan;
         scanLines(buffer.bytes.data(), from, buffer.count, kLetter, scan);
@@ -169,7 +172,7 @@ TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
         });
         const auto until = marked.begin() + static_cast<std::ptrdiff_t>(std::min(refused + 1, marked.size()));
         ASSERT_EQ(given, std::vector<uint16_t>(marked.begin(), until)) << "round " << round;
-        ASSERT_EQ(marksLeft(scan), std::vector<uint16_t>(marked.begin() + static_cast<std::ptrdiff_t>(refused), marked.end()))
+        ASSERT_EQ(marksOf(scan), std::vector<uint16_t>(marked.begin() + static_cast<std::ptrdiff_t>(refused), marked.end()))
             << "round " << round;
     }
 }
@@ -179,9 +182,7 @@ TEST(LineScan, TheAvx2FormFindsWhatTheSse2FormFinds) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
     std::mt19937 random(15);
     for (int round = 0; round < 3000; ++round) {
-        size_t size = std::uniform_int_distribution<size_t>(1, kScanSpan)(random);
-        Buffer buffer(randomFill(random, size));
-        uint16_t from = std::uniform_int_distribution<uint16_t>(0, static_cast<uint16_t>(size - 1))(random);
+        auto [buffer, from] = randomSpan(random);
         LineScan sse2, avx2;
         WordsScanned bySse2 = scanWordsSse2(buffer.bytes.data(), from, buffer.count, kLetter, sse2);
         WordsScanned byAvx2 = scanWordsAvx2(buffer.bytes.data(), from, buffer.count, kLetter, avx2);
