@@ -101,6 +101,17 @@ bool oneByteAfterKey(const uint8_t* line, LengthOf lengthOf) {
 #endif
 }
 
+// A line that is no setting line (`row` kNoKey) goes as it stands, and so does a key and one
+// byte, as engines write them, once it has its key's digit in its own place: upper-casing leaves a
+// digit as it is. False for a setting line that must be written anew.
+template <class LengthOf>
+bool standsAfterDigit(uint8_t* line, unsigned row, LengthOf lengthOf, const uint8_t* digits) {
+    if (row == kNoKey) return true;
+    if (!oneByteAfterKey(line, lengthOf)) return false;
+    line[kKeyLength] = digits[row];
+    return true;
+}
+
 // A limit is the value of one character: a whole number from 0 to 9, one digit.
 uint8_t limitDigit(ScheduleValue limit) { return static_cast<uint8_t>('0' + limit.tenths / 10); }
 
@@ -149,31 +160,20 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
     for (unsigned row = 0; row < sizeof digits; ++row) digits[row] = limitDigit(kSettingKeys[row].upperLimit ? upper : lower);
     auto sort = [&](uint8_t* line, auto lengthOf, uint8_t* into) -> uint16_t {
         const unsigned row = keyUpperCased(line, lengthOf);
-        if (row == kNoKey) return kLineAsItStands;
-        const uint8_t digit = digits[row];
-        // A key and one byte, as engines write them, becomes the key and the digit in its own
-        // place, and so goes with the lines around it; upper-casing leaves a digit as it is.
-        if (oneByteAfterKey(line, lengthOf)) {
-            line[kKeyLength] = digit;
-            return kLineAsItStands;
-        }
+        if (standsAfterDigit(line, row, lengthOf, digits)) return kLineAsItStands;
         copyBytes(into, kSettingKeys[row].key, kKeyLength);
-        into[kKeyLength] = digit;
+        into[kKeyLength] = digits[row];
         into[kKeyLength + 1] = kCr;
         into[kKeyLength + 2] = kLf;
         return kKeyLength + 3;
     };
 #if !defined(ZENTOR_TARGET_DOS)
-    // What sort does with a line that is no setting line, or a key and one byte, told from the
-    // line's first bytes: a line whose key is followed by one byte and its CR ends there, since
-    // the bytes of the key are no CR, and a CR at the byte after the key would have its LF next.
+    // The same test from the line's first bytes alone: where the lines are scanned, the key and
+    // the two bytes after it are read as they lie, and the length is never asked for.
     static_assert(kKeyLength + 2 <= kQuickReach, "the key, the byte after it and the CR");
     auto quick = [digits](uint8_t* line) {
-        const unsigned row = keyUpperCased(line, [] { return uint16_t{0}; });
-        if (row == kNoKey) return true;
-        if (line[kKeyLength + 1] != kCr) return false;
-        line[kKeyLength] = digits[row];
-        return true;
+        auto noLength = [] { return uint16_t{0}; };
+        return standsAfterDigit(line, keyUpperCased(line, noLength), noLength, digits);
     };
 #else
     auto quick = [](uint8_t*) { return false; };

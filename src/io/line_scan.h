@@ -21,7 +21,8 @@ static_assert(kBufferSlack >= 64, "the last word, and the byte after it, lie in 
 // with no other line byte and no more than one piece. `crs` has a bit for each CR there, and
 // `marked` one for the first byte of each line that begins with the marked letter, in either
 // case, before `end`, with a bit in `markedWords` for each word of `marked` that has one. Other
-// bits of `crs` at or past `end` mean nothing.
+// bits of `crs` at or past `end` mean nothing, and so does a word of `marked` whose bit in
+// `markedWords` is clear: the marks are taken away by clearing that bit.
 struct LineScan {
     uint16_t end;
     uint32_t markedWords;
