@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "host/ending_signals.h"
+#include "host/owner_identity.h"
 
 namespace zentor {
 namespace {
@@ -122,6 +123,10 @@ HostFailure HeldDirectory::claim() {
     if (int error = lockFor(fd, !sharing_)) {
         close(fd);
         return {error, HostCall::Open};
+    }
+    if (HostFailure failure = actAsOwnerOf(fd)) {
+        close(fd);
+        return failure;
     }
     fd_ = fd;
     return {};

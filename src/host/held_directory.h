@@ -35,8 +35,9 @@ enum class Step : uint8_t { Make, Hold, Give, Exchange, Verify, Lease, ExchangeB
 
 class HeldDirectory {
 public:
-    // The start directory, opened and locked the first time a file service needs it. A directory
-    // that cannot be opened, or that another run holds, refuses the service.
+    // The start directory, opened and locked the first time a file service needs it; then the run
+    // takes the identity it acts with there (owner_identity.h). A directory that cannot be opened,
+    // that another run holds, or that the run will not act in, refuses the service.
     HostFailure claim();
     // From here on, the directory is held only against changes: runs that only look may hold
     // it together, and a run that would change it is refused meanwhile.

@@ -14,6 +14,7 @@ namespace zentor {
 // depends on the call.
 enum class HostCall : uint8_t {
     Any,
+    ActAsOwner,  // the identity a run takes in a directory another user owns
     Open,
     OpenToWrite,
     Enter,  // a directory on the way to a name
