@@ -5,30 +5,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <stdio.h>
 #include <string.h>
 
 #include "host/ending_signals.h"
+#include "host/kept_attributes.h"
 #include "host/owner_identity.h"
 
 namespace zentor {
 namespace {
-
-// The extended attributes the settings keep when they are replaced, as an editor that saves by
-// renaming keeps them: the access ACL, which a fresh file may have been given from the directory's
-// default and so loses when the old file had none, and the security label, which it cannot lose.
-// A file system without them has nothing to keep.
-struct KeptAttribute {
-    const char* name;
-    bool removeWhenAbsent;
-};
-constexpr KeptAttribute kKeptAttributes[] = {
-    {"system.posix_acl_access", true},
-    {"security.selinux", false},
-};
 
 // Every name is opened without following a link and without waiting: a FIFO or a device would
 // otherwise block the run, or be read for ever.
@@ -333,20 +320,29 @@ HostFailure HeldDirectory::rename(const HostPath& from, const HostPath& to) {
     return plainRename(source, target);
 }
 
+// The file this run made takes the held file's attributes just before the exchange, and gives
+// them back wherever it then does not hold the settings' name, so that a swap file left behind
+// has only what it was made with.
 HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toPath) {
     Parent from;
     Parent to;
     if (HostFailure failure = enter(fromPath, from)) return failure;
     if (HostFailure failure = enter(toPath, to)) return failure;
-    // The file this run made is given what the held file had through its own descriptor, and
-    // must then, just before the exchange, still be the one under the old name: what another
-    // put in its place is given nothing and is not put in place.
     bool made = made_.fd >= 0 && strcmp(made_.file.path.text, fromPath.text) == 0;
-    if (made) {
-        int error = step(Step::Give);
-        if (!error) error = give(made_.fd, held_.file.st);
-        if (error) return {error, HostCall::Rename};
-    }
+    if (!made) return exchange(from, to, false);
+    int error = step(Step::Give);
+    if (!error) error = giveKept(made_.fd, held_.fd, held_.file.st, madeBefore_);
+    HostFailure failure = error ? HostFailure{error, HostCall::Give} : exchange(from, to, true);
+    struct stat named;
+    if (failure && !(fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, made_.file.st)))
+        takeBackKept(made_.fd, madeBefore_);
+    forgetMade();
+    return failure;
+}
+
+// The exchange of the two names, checked on both sides; `made` when the old name holds the file
+// this run made, which must be the one exchanged: what another put in its place is not put in place.
+HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool made) {
     struct stat swap;
     if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
     if (made && !sameInode(swap, made_.file.st)) return {ENOENT, HostCall::Rename};
@@ -378,7 +374,6 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
         if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
         return {verify ? verify : EEXIST, HostCall::Rename};
     }
-    forgetMade();
     if (int remove = step(Step::RemoveOld)) return {remove, HostCall::CommitDirectory};
     if (unlinkat(from.fd, from.name, 0) != 0) return {errno, HostCall::CommitDirectory};
     if (HostFailure failure = commit(to)) return failure;
@@ -400,7 +395,6 @@ HostFailure HeldDirectory::deleteThenRename(const Parent& from, const Parent& to
         if (unlinkat(to.fd, to.name, 0) != 0) return {errno, HostCall::Rename};
         if (HostFailure failure = commit(to)) return failure;
     }
-    forgetMade();
     return plainRename(from, to);
 }
 
@@ -423,32 +417,6 @@ HostFailure HeldDirectory::commit(const Parent& parent) const {
 
 void HeldDirectory::syncFileSystem() const {
     if (fd_ >= 0) syncfs(fd_);
-}
-
-// As editors of settings files do, the new file takes on the old one's permission bits, and its
-// owner and group where the user may give them: giving the owner takes root, giving the group
-// being one of it. Set-user-ID, set-group-ID and sticky bits are never given. The mode comes
-// last, since a change of owner may clear bits.
-// The access ACL too is the held file's, or none: one the new file took from the directory's
-// default ACL, which the directory's owner sets, would open the settings to whoever it names
-// once the mode gives its mask the group's bits.
-int HeldDirectory::give(int fd, const struct stat& what) const {
-    for (const KeptAttribute& kept : kKeptAttributes) {
-        char value[4096];
-        ssize_t size = fgetxattr(held_.fd, kept.name, value, sizeof value);
-        if (size >= 0) {
-            if (fsetxattr(fd, kept.name, value, static_cast<size_t>(size), 0) != 0) return errno;
-        } else if (errno != ENODATA && errno != EOPNOTSUPP) {
-            return errno;
-        } else if (kept.removeWhenAbsent && fremovexattr(fd, kept.name) != 0 && errno != ENODATA && errno != EOPNOTSUPP) {
-            return errno;
-        }
-    }
-    if (fchown(fd, what.st_uid, what.st_gid) != 0) {
-        int ignored = fchown(fd, static_cast<uid_t>(-1), what.st_gid);
-        (void)ignored;
-    }
-    return fchmod(fd, what.st_mode & 0777) == 0 ? 0 : errno;
 }
 
 void HeldDirectory::dropHeld() {

@@ -16,6 +16,7 @@
 
 #include "host/host_calls.h"
 #include "host/host_path.h"
+#include "host/kept_attributes.h"
 
 namespace zentor {
 
@@ -85,7 +86,9 @@ public:
     // The rename. Onto the name of the held delete, the two names are exchanged and the file now
     // under the old name must be the one held, unchanged; otherwise the exchange is undone and
     // the rename refused (EEXIST), so that another program's save keeps the name. A file this
-    // run made is given the held file's mode and owner first, through its own descriptor.
+    // run made is given the held file's owner, group, mode, ACL and label first, through its own
+    // descriptor, all of them or the rename is refused; and they are taken back from it wherever
+    // it then does not hold the name (kept_attributes.h).
     HostFailure rename(const HostPath& from, const HostPath& to);
 
     // Commits every file of the directory's file system, and of no other.
@@ -113,9 +116,9 @@ private:
 
     HostFailure commit(const Parent& parent) const;
     HostFailure replace(const HostPath& from, const HostPath& to);
+    HostFailure exchange(const Parent& from, const Parent& to, bool made);
     HostFailure deleteThenRename(const Parent& from, const Parent& to);
     HostFailure plainRename(const Parent& from, const Parent& to);
-    int give(int fd, const struct stat& what) const;
     int heldElsewhere(int fd, const struct stat& st) const;
     HostFailure openForDelete(const HostPath& path, int& fd, struct stat& st) const;
     bool changedSinceRead(const HostPath& path, const struct stat& st) const;
@@ -126,6 +129,7 @@ private:
     int fd_ = -1;
     Seen read_[kReadFiles];
     Held made_;
+    MadeAttributes madeBefore_;
     Held held_;
     bool holdingSignals_ = false;
     bool sharing_ = false;

@@ -28,6 +28,7 @@ enum class HostCall : uint8_t {
     Search,
     Delete,
     Rename,
+    Give,  // the settings' owner, group, mode, ACL and label given to the file that replaces them
     Device,
 };
 

@@ -23,6 +23,10 @@ const ErrnoRow kErrnoRows[] = {
     // Once a change to the directory is made, a failure to commit it, or to finish or undo an
     // exchange of names, can only be told as a failure of the disk: the files show what is left.
     {0, HostCall::CommitDirectory, Kind::Critical, dos::kGeneralFailure},
+    // What the settings have and their replacement cannot be given is refused as a write to a
+    // protected disk would be, before any name changes; only a failing disk is told as one.
+    {EIO, HostCall::Give, Kind::Critical, dos::kGeneralFailure},
+    {0, HostCall::Give, Kind::Critical, dos::kWriteProtected},
     // The program reads "access denied" from a rename as "the new name exists", so a rename
     // refused for other reasons must not answer it.
     {EACCES, HostCall::Rename, Kind::Critical, dos::kWriteProtected},

@@ -2,6 +2,7 @@
 // another process, the interrupt key, and the key prompt on a terminal.
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -145,39 +146,90 @@ TEST(LinuxRun, ASwapFileThatIsALinkIsNeverWrittenThrough) {
     }
 }
 
-// As sed -i and other editors of settings files do, what the file had stays with its name.
-TEST(LinuxRun, TheReplacedSettingsFileKeepsItsModeAndOwner) {
-    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
-    constexpr uid_t kNobody = 65534;
-    Example example;
-    fs::path settings = example.directory.path / "HALYX.INI";
-    ASSERT_EQ(chown(settings.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
-    ASSERT_EQ(runZentor(example.at0715()).status, 0);
-    struct stat st;
-    ASSERT_EQ(stat(settings.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(st.st_gid, kNobody);
-    EXPECT_EQ(readFile(settings), kRewritten);
+// A uid that no account has, from 61000 up.
+uid_t uidWithoutAccount() {
+    uid_t uid = 61000;
+    while (getpwuid(uid)) ++uid;
+    return uid;
 }
 
-TEST(LinuxRun, AUserWhoCannotKeepTheOwnerStillReplacesTheSettings) {
-    if (geteuid() != 0) GTEST_SKIP() << "running as another user takes root";
+// Root acts in a directory as its owner; the new settings keep what the old had (owner, group,
+// mode, as editors of settings files keep them) or the run stops before the exchange, leaving its
+// swap file as it made it. Root's own directory that others may write, and one whose owner has no
+// account, are refused before any file is opened.
+TEST(LinuxRun, TheRunActsAsTheDirectorysOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    constexpr uid_t kRoot = 0;
     constexpr uid_t kNobody = 65534;
-    Example example;
-    fs::path settings = example.directory.path / "HALYX.INI";
-    ASSERT_EQ(chown(example.directory.path.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(settings.c_str(), 0664), 0);  // root's file, which nobody may replace
-    Launch launch = example.at0715();
-    launch.user = kNobody;
-    Outcome outcome = runZentor(launch);
-    EXPECT_EQ(outcome.status, 0) << outcome.out;
-    struct stat st;
-    ASSERT_EQ(stat(settings.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(readFile(settings), kRewritten);
+    struct Owner {
+        uid_t user;
+        gid_t group;
+    };
+    const Owner root{kRoot, kRoot};
+    const Owner nobody{kNobody, kNobody};
+    const Owner noAccount{uidWithoutAccount(), kNobody};
+    struct Row {
+        const char* what;
+        Owner directory;
+        mode_t directoryMode;
+        Owner settings;
+        std::optional<uid_t> runAs;
+        const char* failure;  // nullptr: the run rewrites the settings
+        uint16_t at;
+        std::optional<Owner> swap;  // the owner of the ZENTOR.SWP left, with mode 0600
+    } rows[] = {
+        {"root's directory, the settings another user's", root, 0755, nobody, {}, nullptr, 0, {}},
+        {"another user's directory and settings", nobody, 0755, nobody, {}, nullptr, 0, {}},
+        {"another user's directory, root's settings", nobody, 0755, root, {}, "Permission denied", 0x0073, nobody},
+        {"the same, run as that user", nobody, 0755, root, kNobody, "Permission denied", 0x0073, nobody},
+        {"the settings in a group the owner is not in", nobody, 0755, {kNobody, kRoot}, {}, "Permission denied", 0x0073,
+         nobody},
+        {"a directory its owner cannot read", nobody, 0300, nobody, {}, "Path/File access error", 0x0020, {}},
+        {"root's directory that its group may write", root, 0775, root, {}, "Permission denied", 0x0020, {}},
+        {"root's directory that others may write", root, 0757, root, {}, "Permission denied", 0x0020, {}},
+        {"root's sticky directory that anyone may write", root, 01777, root, {}, "Permission denied", 0x0020, {}},
+        {"a directory whose owner has no account", noAccount, 0755, noAccount, {}, "Permission denied", 0x0020, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Example example;
+        const fs::path& directory = example.directory.path;
+        fs::path settings = directory / "HALYX.INI";
+        ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+        for (const char* name : {"ZENTOR.INI", "HALYX.INI"})
+            ASSERT_EQ(chown((directory / name).c_str(), row.settings.user, row.settings.group), 0);
+        ASSERT_EQ(chown(directory.c_str(), row.directory.user, row.directory.group), 0);
+        ASSERT_EQ(chmod(directory.c_str(), row.directoryMode), 0);
+        Launch launch = example.at0715();
+        launch.user = row.runAs;
+        Outcome outcome = runZentor(launch);
+        chmod(directory.c_str(), 0700);
+        struct stat st{};
+        EXPECT_EQ(stat(settings.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_uid, row.settings.user);
+        EXPECT_EQ(st.st_gid, row.settings.group);
+        if (!row.failure) {
+            EXPECT_EQ(outcome.status, 0) << outcome.out;
+            EXPECT_EQ(filesIn(directory), (std::map<std::string, std::string>{{"ZENTOR.INI", kSchedule}, {"HALYX.INI", kRewritten}}));
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 255);
+        EXPECT_EQ(outcome.out, reportAt(row.failure, row.at));
+        EXPECT_EQ(readFile(settings), kSettings);
+        if (!row.swap) {
+            EXPECT_FALSE(fs::exists(directory / "ZENTOR.SWP"));
+            continue;
+        }
+        EXPECT_EQ(readFile(directory / "ZENTOR.SWP"), kRewritten);
+        if (stat((directory / "ZENTOR.SWP").c_str(), &st) != 0) {
+            ADD_FAILURE() << "no ZENTOR.SWP";
+            continue;
+        }
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, row.swap->user);
+        EXPECT_EQ(st.st_gid, row.swap->group);
+    }
 }
 
 // Ctrl-C at every file service of a rewriting run, from its first open to its last commit.

@@ -199,6 +199,8 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
             for (const char* name : {"HALYX.INI", "ZENTOR.SWP"})
                 if (readFile(name) == "other\r\n") EXPECT_EQ(fs::status(name).permissions(), fs::perms(0604));
         if (row.error == 0) EXPECT_EQ(fs::status("HALYX.INI").permissions(), fs::perms(0640));
+        // Where the run's file did not take the settings' name, what it was given is taken back.
+        if (row.swap && readFile("ZENTOR.SWP") == kNew) EXPECT_EQ(fs::status("ZENTOR.SWP").permissions(), fs::perms(0600));
     }
 }
 

@@ -1,0 +1,65 @@
+// The settings' attributes given to the file that replaces them, and taken back from it.
+#include "host/kept_attributes.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <errno.h>
+
+namespace zentor {
+namespace {
+
+// As an editor that saves by renaming keeps them: the access ACL, which a fresh file may have been
+// given from the directory's default and so loses when the old file had none (the directory's
+// owner sets that default, which would open the settings to whoever it names once the mode gives
+// its mask the group's bits), and the security label. A file system without them has none to keep.
+constexpr const char* kKeptAttributes[kKeptAttributeCount] = {"system.posix_acl_access", "security.selinux"};
+
+constexpr mode_t kPermissionBits = 0777;
+
+bool noAttribute(int error) { return error == ENODATA || error == EOPNOTSUPP; }
+
+int readAttribute(int fd, const char* name, AttributeValue& value) {
+    value.size = fgetxattr(fd, name, value.bytes, sizeof value.bytes);
+    if (value.size >= 0) return 0;
+    int error = errno;
+    value.size = -1;
+    return noAttribute(error) ? 0 : error;
+}
+
+int writeAttribute(int fd, const char* name, const AttributeValue& value) {
+    if (value.size >= 0) return fsetxattr(fd, name, value.bytes, static_cast<size_t>(value.size), 0) == 0 ? 0 : errno;
+    return fremovexattr(fd, name) == 0 || noAttribute(errno) ? 0 : errno;
+}
+
+}  // namespace
+
+// The attributes first and the mode last, since a change of owner may clear bits and an ACL sets
+// the group's; giving the owner takes root, giving the group being one of it.
+int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before) {
+    struct stat st;
+    if (fstat(to, &st) != 0) return errno;
+    before.owner = st.st_uid;
+    before.group = st.st_gid;
+    before.mode = st.st_mode & kPermissionBits;
+    for (size_t i = 0; i < kKeptAttributeCount; ++i)
+        if (int error = readAttribute(to, kKeptAttributes[i], before.values[i])) return error;
+    for (const char* name : kKeptAttributes) {
+        AttributeValue value;
+        if (int error = readAttribute(from, name, value)) return error;
+        if (int error = writeAttribute(to, name, value)) return error;
+    }
+    if (fchown(to, fromSt.st_uid, fromSt.st_gid) != 0) return errno;
+    return fchmod(to, fromSt.st_mode & kPermissionBits) == 0 ? 0 : errno;
+}
+
+// Each step is tried whatever the one before gave: on the run's own file, nothing refuses them.
+void takeBackKept(int fd, const MadeAttributes& before) {
+    int ignored = fchmod(fd, before.mode);
+    for (size_t i = 0; i < kKeptAttributeCount; ++i) ignored |= writeAttribute(fd, kKeptAttributes[i], before.values[i]);
+    ignored |= fchown(fd, before.owner, before.group);
+    ignored |= fchmod(fd, before.mode);
+    (void)ignored;
+}
+
+}  // namespace zentor

@@ -1,0 +1,39 @@
+// What the settings keep when a file the run made takes their place: owner, group, permission bits
+// (never a set-user-ID, set-group-ID or sticky bit), access ACL and security label. They are given
+// all or not at all, through the made file's own descriptor, just before it takes the name; where
+// it then does not take it, they are taken back, so that a swap file left behind is as it was
+// made: the run's, with mode 0600.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <stddef.h>
+
+namespace zentor {
+
+constexpr size_t kKeptAttributeCount = 2;
+constexpr size_t kAttributeRoom = 4096;
+
+struct AttributeValue {
+    ssize_t size = -1;  // -1: the file has none
+    char bytes[kAttributeRoom];
+};
+
+// What a made file had before it was given another's.
+struct MadeAttributes {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    AttributeValue values[kKeptAttributeCount];
+};
+
+// Gives file `to` what file `from` has (its inode `fromSt`), first keeping in `before` what `to`
+// had. 0, or the errno of the first that could not be given; what was given by then stays until
+// takeBackKept.
+int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before);
+
+// Puts back what giveKept kept, the mode first, so that no moment gives more than either had.
+void takeBackKept(int fd, const MadeAttributes& before);
+
+}  // namespace zentor
