@@ -25,6 +25,7 @@ constexpr off_t kFirstReservation = 64 * 1024;
 constexpr off_t kCollectFrom = 64 * 1024;
 constexpr off_t kReserveStep = 1024 * 1024;
 constexpr int kStandardHandles = 3;
+constexpr off_t kBlockUnit = 512;  // the unit of st_blocks
 
 }  // namespace
 
@@ -104,7 +105,9 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
         return answers_.sharingViolation();
     }
     DosAnswer answer = handleFor(fd, false, &st, path);
-    if (!answer.failed()) directory_.noteRead(path, st);
+    if (answer.failed()) return answer;
+    directory_.noteRead(path, st);
+    seeLength(handles_[answer.value - kFirstHandle], st);
     return answer;
 }
 
@@ -152,13 +155,46 @@ HostFailure LinuxPlatform::makeAtFirstWrite(OpenFile& file) {
     return {};
 }
 
-// A read asks Linux for what the program asks for: the Linux program reads in large blocks.
+// Fewer blocks than the length needs mean holes, or data kept in some other form; either way the
+// holes are looked for.
+void LinuxPlatform::seeLength(OpenFile& file, const struct stat& st) {
+    file.lengthSeen = st.st_size;
+    file.mayHaveHoles = st.st_blocks * kBlockUnit < st.st_size;
+}
+
+// Where the next data lies from the file's position: the position itself, or past a hole, which
+// may run to the end. A file system that cannot tell has no holes.
+off_t LinuxPlatform::nextData(OpenFile& file) {
+    off_t data = lseek(file.fd, file.position, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) data = lseek(file.fd, 0, SEEK_END);
+    if (data < file.position) data = lseek(file.fd, file.position, SEEK_SET);
+    return data;
+}
+
+// A read asks Linux for what the program asks for: the Linux program reads in large blocks. A
+// hole reads as one NUL, which the reading of lines takes as it takes any run of NULs: dropped,
+// yet a byte, that keeps an LF from the CR before it and makes a line at the end of the file.
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
-    int fd = descriptorOf(handle, fileFor(handle));
+    OpenFile* file = fileFor(handle);
+    int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Read);
+    bool reading = file && !file->writing && count;
+    // A file that grew past the length seen may have grown by a hole.
+    struct stat st;
+    if (reading && !file->mayHaveHoles && file->position >= file->lengthSeen && fstat(fd, &st) == 0) seeLength(*file, st);
+    if (reading && file->mayHaveHoles) {
+        off_t data = nextData(*file);
+        if (data > file->position) {
+            file->position = data;
+            static_cast<uint8_t*>(buffer)[0] = 0;
+            answer.value = 1;
+            return answer;
+        }
+    }
     ssize_t got = retried([&] { return read(fd, buffer, count); });
     if (got < 0) return failure(errno, HostCall::Read);
+    if (reading) file->position += got;
     answer.value = static_cast<uint16_t>(got);
     return answer;
 }

@@ -76,6 +76,11 @@ private:
         off_t end = 0;       // bytes handed to Linux: the file's length
         off_t reserved = 0;  // room reserved from the file's start
         bool direct = false;
+        // A file read skips the holes of a sparse file, which hold only NULs, dropped as they are
+        // read: so a file costs what its data costs, whatever length it claims.
+        off_t position = 0;   // the next byte to read
+        off_t lengthSeen = 0;  // its length when it was last looked at
+        bool mayHaveHoles = false;
     };
     // DOS gives a program's files the handles from 5 up; 0 to 2 are the standard handles.
     static constexpr uint16_t kFirstHandle = 5;
@@ -93,6 +98,8 @@ private:
     static int descriptorOf(uint16_t handle, const OpenFile* file);
     bool openHere(const struct stat& st, bool writing) const;
     HostFailure makeAtFirstWrite(OpenFile& file);
+    static void seeLength(OpenFile& file, const struct stat& st);
+    static off_t nextData(OpenFile& file);
     // A write as writeHandle makes it where the bytes do not simply go into the block begun.
     DosAnswer writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count);
     static void collect(OpenFile& file, const void* buffer, uint16_t count);

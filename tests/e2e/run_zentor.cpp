@@ -2,6 +2,7 @@
 #include "e2e/run_zentor.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -71,7 +72,7 @@ pid_t forkChild() {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
     }
-    if (launch.user && (setgid(*launch.user) != 0 || setuid(*launch.user) != 0)) _exit(122);
+    if (launch.user && (setgroups(0, nullptr) != 0 || setgid(*launch.user) != 0 || setuid(*launch.user) != 0)) _exit(122);
     if (launch.fileSizeLimit) {
         struct rlimit limit{static_cast<rlim_t>(*launch.fileSizeLimit), static_cast<rlim_t>(*launch.fileSizeLimit)};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -187,8 +188,10 @@ pid_t startZentorOnTerminal(const Launch& launch, int& terminal, bool lineMode, 
     return pid;
 }
 
-TempDirectory::TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentor-e2e-XXXXXX").string();
+TempDirectory::TempDirectory() : TempDirectory(std::filesystem::temp_directory_path()) {}
+
+TempDirectory::TempDirectory(const std::filesystem::path& under) {
+    std::string pattern = (under / "zentor-e2e-XXXXXX").string();
     path = mkdtemp(pattern.data());
 }
 

@@ -41,10 +41,12 @@ int waitFor(pid_t pid);
 // its mode can be read after zentor has ended.
 pid_t startZentorOnTerminal(const Launch& launch, int& terminal, bool lineMode = false, int* keptSide = nullptr);
 
-// A fresh, empty directory, removed with the object.
+// A fresh, empty directory, removed with the object; in the system's temporary directory unless
+// another is given.
 struct TempDirectory {
     std::filesystem::path path;
     TempDirectory();
+    explicit TempDirectory(const std::filesystem::path& under);
     ~TempDirectory();
 };
 
