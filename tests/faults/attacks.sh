@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs root's zentor in a directory that an unprivileged user owns, as a scheduler would, while
-# that user plants links, FIFOs and swap files of its own there, renames files into place while
-# strace holds the run at the call that matters, and an engine saves the settings in the middle
-# of a run. No run may write into, read out, or give root's ownership or a set-id mode to any file
-# but its own, nor hang; what each run reports and leaves on disk is checked. Also a run as that
-# user in a directory it cannot list, that a report is one write, and that a write-protected disk
-# is not answered with a sync() of every file system. One line per case: "ok NAME" or
-# "FAIL NAME: why".
+# that user plants links, FIFOs, swap files and sparse files of its own there, renames files into
+# place while strace holds the run at the call that matters, fills the disk, and an engine saves
+# the settings in the middle of a run. Root's run acts as that user there: no run, --check or
+# --schedule may write into, read out, or give root's ownership or a set-id mode to any file but
+# its own, spend root's reserved blocks, nor hang; what each run reports and leaves on disk is
+# checked. Also root's run in a directory of its own, where it keeps the settings' owner or
+# fails, a run as that user in a directory it cannot list, that a report is one write, and that
+# a write-protected disk is not answered with a sync() of every file system. One line per case:
+# "ok NAME", "skip NAME: why" or "FAIL NAME: why".
 set -u
 zentor="$1"
 work="$2"
@@ -20,12 +22,16 @@ case "$zentor" in /*) ;; *) zentor="$(pwd)/$zentor" ;; esac
 case "$work" in /*) ;; *) work="$(pwd)/$work" ;; esac
 umask 022
 
-# A uid and gid that nobody has: no passwd or group entry and no process.
-uid=61000
-while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null || [ -n "$(ps -o pid= -u "$uid")" ]; do
-    uid=$((uid + 1))
-done
-asUser() { setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"; }
+# The directory's owner is an account, whose identity root's run takes there: nobody, which owns
+# no file of the system and is in no other group. A uid without an account (named in ACLs only)
+# stands for a third user.
+uid="$(id -u nobody 2>/dev/null)" && gid="$(id -g nobody)" || {
+    echo "skipped: attacks.sh acts as the account nobody, which this system lacks"
+    exit 0
+}
+third=61000
+while getent passwd "$third" >/dev/null || getent group "$third" >/dev/null; do third=$((third + 1)); done
+asUser() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
 
 # Background processes still running have their ids in $work/running, one a line, so that they
 # are ended by their ids when the script exits, and waited for (a run held by strace ends only
@@ -42,8 +48,12 @@ finish() {
     mv "$work/running.left" "$work/running"
     return "$status"
 }
+# The kernel's setting that lets a user link a file it does not own, while it is changed.
+hardlinks=/proc/sys/fs/protected_hardlinks
+hardlinksBefore=""
 cleanup() {
     local p
+    if [ -n "$hardlinksBefore" ]; then echo "$hardlinksBefore" >"$hardlinks"; fi
     if [ -f "$work/running" ]; then
         while read -r p; do kill "$p" 2>/dev/null; done <"$work/running"
         while read -r p; do wait "$p" 2>/dev/null; done <"$work/running"
@@ -108,13 +118,19 @@ verdict() {
 }
 failed=0
 
-# A new run directory owned by the user, mode 0755, with the example files in it as root's.
+# A new run directory owned by the user, mode 0755, with the example files in it as the user's,
+# as an engine's files are.
 fresh() {
     rm -rf "$dir"
     mkdir "$dir"
     cp "$work/example/ZENTOR.INI" "$work/example/HALYX.INI" "$dir"
-    chown "$uid:$uid" "$dir"
+    chown "$uid:$gid" "$dir" "$dir/ZENTOR.INI" "$dir/HALYX.INI"
     chmod 0755 "$dir"
+}
+# The same directory as root's own, the settings still the user's.
+freshOfRoot() {
+    fresh
+    chown 0:0 "$dir" "$dir/ZENTOR.INI"
 }
 
 # The user makes file $1 in the run directory with mode $2 and bytes $3, in place of what is there.
@@ -131,7 +147,7 @@ runZentor() {
     shift 2
     [ $# -eq 0 ] || set -- strace -f -qq "$@"
     set -- timeout -k 5 "$limit" "$@" "$zentor"
-    [ "$who" = root ] || set -- setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
+    [ "$who" = root ] || set -- setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"
     (cd "$dir" && exec perl -e 'system(@ARGV); exit($? & 127 ? 128 + ($? & 127) : $? >> 8)' "$@") \
         </dev/null >"$out" 2>"$err"
 }
@@ -206,7 +222,7 @@ holder='
 hold() {
     local pid i=0
     rm -f "$work/held" "$work/stop"
-    (cd "$dir" && exec setpriv --reuid="$uid" --regid="$uid" --clear-groups perl -e "$holder" "$1" "$work/stop") \
+    (cd "$dir" && exec setpriv --reuid="$uid" --regid="$gid" --clear-groups perl -e "$holder" "$1" "$work/stop") \
         </dev/null >"$work/held" 2>"$work/held.err" &
     pid=$!
     started "$pid"
@@ -305,7 +321,7 @@ runHeld() {
     if [ "$who" = root ]; then
         timeout 40 perl -e "$actor" "$trace" "$call" "$nth" "$dir" "$code" "$@" </dev/null >"$work/acted" 2>&1 &
     else
-        timeout 40 setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+        timeout 40 setpriv --reuid="$uid" --regid="$gid" --clear-groups \
             perl -e "$actor" "$trace" "$call" "$nth" "$dir" "$code" "$@" </dev/null >"$work/acted" 2>&1 &
     fi
     actorPid=$!
@@ -362,7 +378,6 @@ verdict link-to-secret-file || failed=$((failed + 1))
 # the one that puts the swap file in place, the one that gives it its mode, its owner.
 prepareUsersSettings() {
     fresh
-    chown "$uid:$uid" "$dir/HALYX.INI"
     userFile PLANTED 0644 "$userBytes"
 }
 while read -r name calls line; do
@@ -414,7 +429,6 @@ CALLS
 
 # The user's HALYX.INI with set-uid and set-gid: the rewrite keeps its owner but not those bits.
 fresh
-chown "$uid:$uid" "$dir/HALYX.INI"
 (cd "$dir" && asUser chmod 6755 HALYX.INI)
 runZentor root 20
 expectSuccess "$?"
@@ -425,24 +439,28 @@ STAT
 [ "$owner $mode" = "$uid 755" ] || problem "HALYX.INI has owner $owner and mode $mode, not $uid and 755"
 verdict setid-bits-not-kept || failed=$((failed + 1))
 
-# A default ACL that the user puts on its directory, naming itself, is not given to the settings,
-# which it could then read and write once the mode gives the ACL's mask the group's bits; an
-# access ACL of the settings' own stays with them.
+# A default ACL on the directory, naming a third user, is not given to the settings, which that
+# user could then read and write once the mode gives the ACL's mask the group's bits; an access
+# ACL of the settings' own stays with them. Both in root's directory and in the user's.
+asThird() { setpriv --reuid="$third" --regid="$third" --clear-groups "$@"; }
 while read -r name grant readable; do
-    fresh
-    chmod 0660 "$dir/HALYX.INI"
-    [ "$grant" = - ] || setfacl -m "u:$uid:$grant" "$dir/HALYX.INI"
-    (cd "$dir" && asUser setfacl -d -m "u:$uid:rwx" .) || problem "the user cannot set a default ACL"
-    runZentor root 20
-    expectSuccess "$?"
-    holds HALYX.INI "$expected" "the rewrite"
-    read -r owner mode <<STAT
+    for owner in root user; do
+        if [ "$owner" = root ]; then freshOfRoot; else fresh; fi
+        chmod 0660 "$dir/HALYX.INI"
+        chmod 0755 "$dir/ZENTOR.INI"
+        [ "$grant" = - ] || setfacl -m "u:$third:$grant" "$dir/HALYX.INI"
+        setfacl -d -m "u:$third:rwx" "$dir" || problem "no default ACL can be set"
+        runZentor root 20
+        expectSuccess "$?"
+        holds HALYX.INI "$expected" "the rewrite"
+        read -r settingsOwner mode <<STAT
 $(fields '%u %a' "$dir/HALYX.INI")
 STAT
-    [ "$owner $mode" = "0 660" ] || problem "HALYX.INI has owner $owner and mode $mode, not 0 and 660"
-    if (cd "$dir" && asUser cat HALYX.INI >/dev/null 2>&1); then can=yes; else can=no; fi
-    [ "$can" = "$readable" ] || problem "the user can read HALYX.INI: $can, not $readable"
-    (cd "$dir" && asUser sh -c 'printf x >>HALYX.INI' 2>/dev/null) && problem "the user can write HALYX.INI"
+        [ "$settingsOwner $mode" = "$uid 660" ] || problem "in $owner's directory HALYX.INI has owner $settingsOwner and mode $mode, not $uid and 660"
+        if (cd "$dir" && asThird cat HALYX.INI >/dev/null 2>&1); then can=yes; else can=no; fi
+        [ "$can" = "$readable" ] || problem "in $owner's directory the third user can read HALYX.INI: $can, not $readable"
+        (cd "$dir" && asThird sh -c 'printf x >>HALYX.INI' 2>/dev/null) && problem "in $owner's directory the third user can write HALYX.INI"
+    done
     verdict "$name" || failed=$((failed + 1))
 done <<ACLS
 default-acl-not-given - no
@@ -450,27 +468,35 @@ own-acl-kept r-- yes
 ACLS
 
 # ZENTOR.SWP a hard link, as root could make where protected_hardlinks is off, to a file of root's
-# outside the directory, and to ZENTOR.INI: the run must write neither.
+# outside the directory, and to ZENTOR.INI: the run must write neither. Root's file the run, as
+# the directory's owner, may not even open to see whether another process holds it, as the
+# owner's own run could not.
 printf 'outside=keep\r\n' >"$outside/linked"
 chmod 0600 "$outside/linked"
-while read -r name target; do
+while read -r name target report; do
     fresh
     case "$target" in /*) ;; *) target="$dir/$target" ;; esac
     ln "$target" "$dir/ZENTOR.SWP"
     before="$(snapshot "$target")"
     runZentor root 20
-    expectSuccess "$?"
-    holds HALYX.INI "$expected" "the rewrite"
+    status=$?
+    if [ "$report" = - ]; then
+        expectSuccess "$status"
+        holds HALYX.INI "$expected" "the rewrite"
+    else
+        expectFailure "$status" "Path/File access error" "$report"
+        holds HALYX.INI "$original" "the original settings"
+    fi
     [ "$(snapshot "$target")" = "$before" ] || problem "the linked file changed: $(snapshot "$target"), was $before"
     verdict "hard-link-to-$name" || failed=$((failed + 1))
 done <<LINKS
-outside-file $outside/linked
-schedule ZENTOR.INI
+outside-file $outside/linked 0050
+schedule ZENTOR.INI -
 LINKS
 
 # A stale ZENTOR.SWP of the user's, mode 0666, held open by the user, and runs that end well, fail
-# at the delete, and fail before a line is written: root never writes into the user's file, and
-# a swap file root leaves is root's alone.
+# at the delete, and fail before a line is written: root's run never writes into the user's file,
+# and a swap file it leaves is a new one, which the user alone may read.
 while read -r name; do
     fresh
     case "$name" in
@@ -496,7 +522,7 @@ while read -r name; do
         read -r owner mode inode <<STAT
 $(fields '%u %a %i' "$dir/ZENTOR.SWP")
 STAT
-        [ "$owner $mode" = "0 600" ] || problem "ZENTOR.SWP has owner $owner and mode $mode, not 0 and 600"
+        [ "$owner $mode" = "$uid 600" ] || problem "ZENTOR.SWP has owner $owner and mode $mode, not $uid and 600"
         [ "$inode" != "$(heldField 3)" ] || problem "ZENTOR.SWP is the user's file"
         ;;
     fails-before-writing)
@@ -505,7 +531,7 @@ STAT
         read -r inode owner mode size <<STAT
 $(fields '%i %u %a %s' "$dir/ZENTOR.SWP")
 STAT
-        [ "$owner $mode $size" = "0 600 0" ] || problem "ZENTOR.SWP has owner $owner, mode $mode and $size bytes, not 0, 600 and none"
+        [ "$owner $mode $size" = "$uid 600 0" ] || problem "ZENTOR.SWP has owner $owner, mode $mode and $size bytes, not $uid, 600 and none"
         [ "$inode" != "$(heldField 3)" ] || problem "ZENTOR.SWP is the user's file"
         ;;
     esac
@@ -559,7 +585,8 @@ verdict in-place-save-between-reads || failed=$((failed + 1))
 
 # An engine that saves by writing HALYX.NEW and renaming it over HALYX.INI, just before the run
 # puts its swap file in place: the save stays, and the rewrite of what was there before waits in
-# the swap file.
+# the swap file, as the run made it (the settings' owner and mode, given for the exchange, taken
+# back).
 printf 'Saved=1\r\n' | cat "$original" - >"$work/saved"
 if baseline fresh; then at="$(exchangeCall "$work/baseline")"; fi
 if noProblem; then
@@ -568,18 +595,21 @@ if noProblem; then
     expectFailure "$?" "File already exists" 0073
     holds HALYX.INI "$work/saved" "the engine's save"
     holds ZENTOR.SWP "$expected" "the complete rewrite"
+    [ "$(fields '%u %a' "$dir/ZENTOR.SWP")" = "$uid 600" ] || problem "ZENTOR.SWP has $(fields 'owner %u, mode %a' "$dir/ZENTOR.SWP")"
 fi
 verdict renamed-save-before-exchange || failed=$((failed + 1))
 
-# A run as the user in a directory of its own that it may write and search but not read.
-fresh
-chown "$uid:$uid" "$dir/ZENTOR.INI" "$dir/HALYX.INI"
-chmod 0300 "$dir"
-runZentor user 20
-expectFailure "$?" "Path/File access error" 0020
-holds HALYX.INI "$original" "the original settings"
-[ ! -e "$dir/ZENTOR.SWP" ] && [ ! -L "$dir/ZENTOR.SWP" ] || problem "a ZENTOR.SWP was made"
-verdict unreadable-directory || failed=$((failed + 1))
+# A directory of the user's that it may write and search but not read: refused to the user's own
+# run, and to root's, which acts as the user.
+for who in user root; do
+    fresh
+    chmod 0300 "$dir"
+    runZentor "$who" 20
+    expectFailure "$?" "Path/File access error" 0020
+    holds HALYX.INI "$original" "the original settings"
+    [ ! -e "$dir/ZENTOR.SWP" ] && [ ! -L "$dir/ZENTOR.SWP" ] || problem "a ZENTOR.SWP was made"
+    verdict "unreadable-directory-run-by-$who" || failed=$((failed + 1))
+done
 
 # A FIFO, or a link to /dev/zero, under each name: the run must neither wait for a writer nor
 # read for ever, and the next run, with the file back, is not refused.
@@ -591,7 +621,10 @@ while read -r name kind location; do
     case "$status" in 124 | 137) problem "still running after 10 seconds" ;; esac
     expectFailure "$status" "Path/File access error" "$location"
     rm -f "$dir/$name"
-    [ ! -e "$work/example/$name" ] || cp "$work/example/$name" "$dir/$name"
+    if [ -e "$work/example/$name" ]; then
+        cp "$work/example/$name" "$dir/$name"
+        chown "$uid:$gid" "$dir/$name"
+    fi
     runZentor root 20
     expectSuccess "$?"
     holds HALYX.INI "$expected" "the rewrite after the $kind was replaced"
@@ -640,5 +673,141 @@ if noProblem; then
     ! grep -q -E '^[0-9]+ +sync[(]' "$trace" || problem "sync() was called"
 fi
 verdict no-sync-on-write-protected || failed=$((failed + 1))
+
+# The user hard-links a file that only root may read as ZENTOR.INI or HALYX.INI, which it can
+# where fs.protected_hardlinks is 0 when the link is made: the setting is turned off for that
+# moment alone. Root's run, --schedule and --check act as the user, who may not open it: none
+# shows a byte of it or copies its digits into the settings. Each of its lines is an entry for
+# some hour, with the limits 7 and 3.
+secretSchedule="$outside/secret-schedule"
+h=0
+: >"$secretSchedule"
+while [ "$h" -lt 24 ]; do
+    printf '%02d73 %s\r\n' "$h" "$marker" >>"$secretSchedule"
+    h=$((h + 1))
+done
+chmod 0600 "$secretSchedule"
+# Links file $1 as name $2 of the run directory as the user, protected_hardlinks off meanwhile;
+# false, with the setting as it was, where it cannot be changed.
+userHardLink() {
+    hardlinksBefore="$(cat "$hardlinks" 2>/dev/null)" || return 1
+    if ! echo 0 2>/dev/null >"$hardlinks"; then
+        hardlinksBefore=""
+        return 1
+    fi
+    (cd "$dir" && asUser sh -c 'rm -f "$2" && ln "$1" "$2"' sh "$1" "$2")
+    local linked=$?
+    echo "$hardlinksBefore" >"$hardlinks"
+    hardlinksBefore=""
+    return "$linked"
+}
+while read -r name location; do
+    fresh
+    if ! userHardLink "$secretSchedule" "$name"; then
+        rm -f "$problems"
+        echo "skip hard-link-to-root-only-$name: fs.protected_hardlinks cannot be turned off here, or the link not made"
+        continue
+    fi
+    before="$(snapshot "$secretSchedule")"
+    # --schedule reads the schedule alone, and so fails only where that is the link.
+    for option in --schedule --check; do
+        (cd "$dir" && timeout -k 5 20 "$zentor" "$option") </dev/null >"$out" 2>"$err"
+        status=$?
+        wanted=255
+        [ "$option $name" != "--schedule HALYX.INI" ] || wanted=0
+        [ "$status" = "$wanted" ] || problem "$option ended $status, not $wanted"
+        ! grep -q -i -F "$marker" "$out" "$err" || problem "$option showed the root-only file: $(shown "$out")"
+    done
+    runZentor root 20
+    expectFailure "$?" "Path/File access error" "$location"
+    [ "$name" = HALYX.INI ] || holds HALYX.INI "$original" "the original settings"
+    [ "$(snapshot "$secretSchedule")" = "$before" ] || problem "the root-only file changed"
+    found="$(grep -r -l -i -F -D skip "$marker" "$dir" | grep -v -x -F "$dir/$name")"
+    [ -z "$found" ] || problem "the root-only file's bytes are in $(printf '%s\n' "$found" | paste -s -d ' ' -)"
+    grep -q -F "MAXMAXFRAME=7" "$dir/HALYX.INI" && problem "the root-only file's limits are in HALYX.INI"
+    rm -f "$dir/$name"
+    verdict "hard-link-to-root-only-$name" || failed=$((failed + 1))
+done <<LINKS
+ZENTOR.INI 0020
+HALYX.INI 0040
+LINKS
+
+# In root's own directory, the user's settings: a failure to give the new file their owner (a
+# quota at its hard limit), or their mode once it has their owner, ends the run before the
+# exchange with Permission denied, and the swap file is left as root made it.
+while read -r name call error; do
+    freshOfRoot
+    runZentor root 20 -o /dev/null -e "inject=$call:error=$error:when=1"
+    expectFailure "$?" "Permission denied" 0073
+    holds HALYX.INI "$original" "the original settings"
+    [ "$(fields '%u %a' "$dir/HALYX.INI")" = "$uid 644" ] || problem "HALYX.INI has $(fields 'owner %u, mode %a' "$dir/HALYX.INI")"
+    holds ZENTOR.SWP "$expected" "the complete rewrite"
+    [ "$(fields '%u %g %a' "$dir/ZENTOR.SWP")" = "0 0 600" ] || problem "ZENTOR.SWP has $(fields 'owner %u, group %g, mode %a' "$dir/ZENTOR.SWP")"
+    verdict "$name" || failed=$((failed + 1))
+done <<GIVE
+owner-not-given fchown EDQUOT
+mode-not-given fchmod EPERM
+GIVE
+
+# A schedule that claims a tebibyte, made by the user at no cost (truncate): root's run reads what
+# its data holds, in moments, and the next run is not refused.
+fresh
+(cd "$dir" && asUser sh -c 'cat ZENTOR.INI >SCHEDULE && truncate -s 0 ZENTOR.INI && truncate -s 1T ZENTOR.INI && cat SCHEDULE >>ZENTOR.INI && rm SCHEDULE')
+for attempt in first next; do
+    runZentor root 10
+    status=$?
+    case "$status" in 124 | 137) problem "the $attempt run was still running after 10 seconds" ;; esac
+    expectSuccess "$status"
+    holds HALYX.INI "$expected" "the rewrite"
+done
+verdict sparse-schedule || failed=$((failed + 1))
+
+# On ext4 with blocks reserved for root, the user fills the file system, and a settings file of
+# lone CRs would double in size: root's run, as the user, may not spend the reserve. The file
+# system is a loop device mounted in a mount namespace of its own, which goes with the script
+# that holds it.
+reserve="$work/reserve"
+mkdir -p "$reserve/mount"
+truncate -s 16M "$reserve/ext4.img"
+if ! command -v mkfs.ext4 >/dev/null 2>&1 || ! mkfs.ext4 -q -F -m 5 "$reserve/ext4.img" >/dev/null 2>&1; then
+    echo "skip reserved-blocks-kept: no ext4 file system can be made here"
+else
+    cp "$work/example/ZENTOR.INI" "$reserve/ZENTOR.INI"
+    perl -e 'binmode STDOUT; print "\r" x 600000' >"$reserve/HALYX.INI"
+    unshare -m --propagation private sh -c '
+        work="$1" zentor="$2" uid="$3" gid="$4"
+        mount -o loop "$work/ext4.img" "$work/mount" || { echo "no mount"; exit 0; }
+        run="$work/mount/run"
+        mkdir "$run"
+        cp "$work/ZENTOR.INI" "$work/HALYX.INI" "$run"
+        chown "$uid:$gid" "$run" "$run/ZENTOR.INI" "$run/HALYX.INI"
+        setpriv --reuid="$uid" --regid="$gid" --clear-groups dd if=/dev/zero of="$run/FILL" bs=4k 2>/dev/null
+        # Written out, so that the count of free blocks no longer moves by itself.
+        sync -f "$work/mount"
+        stat -f -c %f "$work/mount" >"$work/free.before"
+        (cd "$run" && timeout -k 5 20 "$zentor") </dev/null >"$work/out" 2>&1
+        echo "$?" >"$work/status"
+        sync -f "$work/mount"
+        stat -f -c %f "$work/mount" >"$work/free.after"
+        stat -c "%u %a %s" "$run/ZENTOR.SWP" >"$work/swap" 2>/dev/null || echo none >"$work/swap"
+        cmp -s "$run/HALYX.INI" "$work/HALYX.INI" && echo kept >"$work/settings"
+        umount "$work/mount"
+    ' sh "$reserve" "$zentor" "$uid" "$gid" >"$reserve/namespace" 2>&1
+    if [ "$(cat "$reserve/namespace")" = "no mount" ]; then
+        echo "skip reserved-blocks-kept: no loop device can be mounted here"
+    else
+        cp "$reserve/out" "$out"
+        : >"$err"
+        expectSomeReport "$(cat "$reserve/status" 2>/dev/null)"
+        [ "$(cat "$reserve/free.after" 2>/dev/null)" = "$(cat "$reserve/free.before")" ] ||
+            problem "root's reserve shrank from $(cat "$reserve/free.before") to $(cat "$reserve/free.after" 2>/dev/null) free blocks"
+        read -r owner mode size <"$reserve/swap"
+        [ "$owner" = none ] || [ "$owner $mode" = "$uid 600" ] || problem "ZENTOR.SWP has owner $owner and mode $mode"
+        [ -s "$reserve/settings" ] || problem "HALYX.INI is not as it was"
+        [ -z "$(cat "$reserve/namespace")" ] || problem "the namespace said: $(shown "$reserve/namespace")"
+        verdict reserved-blocks-kept || failed=$((failed + 1))
+    fi
+fi
+rm -rf "$reserve"
 
 [ "$failed" = 0 ] || { echo "$failed cases failed"; exit 1; }

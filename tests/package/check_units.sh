@@ -2,8 +2,8 @@
 # Checks the systemd units in contrib/systemd: systemd-analyze verify passes, without a word, on
 # zentor.service and zentor.timer and on the template as the instance zentor@halyx, each copy
 # with ZENTOR as its program. Where a systemd manager runs, ZENTOR also runs once under the
-# template's sandboxing, through systemd-run, in a directory that another uid owns: it must
-# rewrite HALYX.INI there and keep its owner and mode. Skipped where systemd-analyze is missing.
+# template's sandboxing, through systemd-run, in a directory that another user owns: it must
+# rewrite HALYX.INI there as that user and keep its owner and mode. Skipped where systemd-analyze is missing.
 set -eu
 command -v systemd-analyze >/dev/null 2>&1 || { echo "skipped: systemd-analyze is not installed"; exit 0; }
 # A unit names its program by an absolute path.
@@ -73,9 +73,10 @@ else
     mkdir "$engine"
     exampleFiles "$engine"
     rewrittenSettings "$work/expected"
-    # A throwaway uid and gid (no account is made) own the directory and its files, so that the
-    # run needs each capability the units leave it.
-    chown -R 4242:4243 "$engine"
+    # The account nobody owns the directory and its files, so that root's run takes its identity
+    # there, with the capabilities the units leave it.
+    owner="$(id -u nobody):$(id -g nobody)"
+    chown -R "$owner" "$engine"
     chmod 0750 "$engine"
     chmod 0640 "$engine/HALYX.INI" "$engine/ZENTOR.INI"
     # The template's own settings, but for those naming its directory and program, which the run
@@ -94,8 +95,8 @@ else
         "$@" -- "$zentor" </dev/null >"$work/run.out" 2>&1 || status=$?
     if [ "$status" != 0 ]; then fail "the sandboxed run ended with status $status: $(tr -d '\r' <"$work/run.out" | tr '\n' ' ')"
     elif ! cmp -s "$engine/HALYX.INI" "$work/expected"; then fail "the sandboxed run did not rewrite HALYX.INI"
-    elif [ "$(stat -c %u:%g:%a "$engine/HALYX.INI")" != 4242:4243:640 ]; then
-        fail "the sandboxed run gave HALYX.INI $(stat -c %u:%g:%a "$engine/HALYX.INI") instead of 4242:4243:640"
+    elif [ "$(stat -c %u:%g:%a "$engine/HALYX.INI")" != "$owner:640" ]; then
+        fail "the sandboxed run gave HALYX.INI $(stat -c %u:%g:%a "$engine/HALYX.INI") instead of $owner:640"
     elif [ -e "$engine/ZENTOR.SWP" ]; then fail "the sandboxed run left ZENTOR.SWP"
     else echo "the sandboxed run rewrote HALYX.INI and kept its owner and mode"
     fi
