@@ -220,6 +220,12 @@ HostFailure HeldDirectory::checkMayMake() const {
     return {};
 }
 
+HostFailure HeldDirectory::checkMayGive(const HostPath& path) const {
+    struct stat st;
+    if (HostFailure failure = look(path, st)) return failure.error == ENOENT ? HostFailure{} : failure;
+    return mayGiveOwner(st) ? HostFailure{} : HostFailure{EPERM, HostCall::Give};
+}
+
 bool HeldDirectory::madeHere(const struct stat& st) const { return made_.fd >= 0 && sameInode(made_.file.st, st); }
 
 int HeldDirectory::reopenMade() const { return made_.fd >= 0 ? fcntl(made_.fd, F_DUPFD_CLOEXEC, 0) : -1; }

@@ -81,6 +81,9 @@ public:
     HostFailure checkForDelete(const HostPath& path) const;
     // For a run that only looks, whether the run's user could make a file in the directory.
     HostFailure checkMayMake() const;
+    // For a run that only looks, whether the run's user could give its file the owner and group
+    // of the file under the name, as a rename onto it must.
+    HostFailure checkMayGive(const HostPath& path) const;
     // A held delete carried out, before any other change to the directory.
     HostFailure settle();
     // The rename. Onto the name of the held delete, the two names are exchanged and the file now

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <errno.h>
+#include <stdlib.h>
 
 namespace zentor {
 namespace {
@@ -51,6 +52,19 @@ int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before
     }
     if (fchown(to, fromSt.st_uid, fromSt.st_gid) != 0) return errno;
     return fchmod(to, fromSt.st_mode & kPermissionBits) == 0 ? 0 : errno;
+}
+
+bool mayGiveOwner(const struct stat& st) {
+    if (geteuid() == 0) return true;
+    if (st.st_uid != geteuid()) return false;
+    if (st.st_gid == getegid()) return true;
+    int count = getgroups(0, nullptr);
+    gid_t* groups = count > 0 ? static_cast<gid_t*>(malloc(sizeof(gid_t) * static_cast<size_t>(count))) : nullptr;
+    count = groups ? getgroups(count, groups) : 0;
+    bool member = false;
+    for (int i = 0; i < count; ++i) member = member || groups[i] == st.st_gid;
+    free(groups);
+    return member;
 }
 
 // Each step is tried whatever the one before gave: on the run's own file, nothing refuses them.

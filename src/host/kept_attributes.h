@@ -33,6 +33,10 @@ struct MadeAttributes {
 // takeBackKept.
 int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before);
 
+// Whether the run's user may give a file the owner and group of `st`: root may give any, another
+// user only itself and a group it is in. For a run that only looks, which gives nothing.
+bool mayGiveOwner(const struct stat& st);
+
 // Puts back what giveKept kept, the mode first, so that no moment gives more than either had.
 void takeBackKept(int fd, const MadeAttributes& before);
 

@@ -384,14 +384,15 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     return DosAnswer{};
 }
 
+// A run that only looks renames nothing: it asks whether the rename could keep what the file
+// under the new name has.
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
-    if (onlyLooking_) return answers_.error(dos::kAccessDenied);
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath from;
     HostPath to;
     if (!hostPath(dosFrom, from)) return answers_.error(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return answers_.error(dos::kNotSameDevice);
-    if (HostFailure failed = directory_.rename(from, to)) return failure(failed);
+    if (HostFailure failed = onlyLooking_ ? directory_.checkMayGive(to) : directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};
 }
 
