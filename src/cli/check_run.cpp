@@ -9,6 +9,7 @@
 #include "cli/check_platform.h"
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
+#include "cli/shown_bytes.h"
 #include "cli/text_diff.h"
 #include "run/runtime.h"
 
@@ -55,7 +56,7 @@ void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
         printOut(os, out);
         return;
     }
-    out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + answer.text + "\n";
+    out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "\n";
     out += "Limits: " + answer.upperLine + ", " + answer.lowerLine + "\n";
     std::string diff = unifiedDiff(settingsOnDisk(os), found->second, "HALYX.INI", "HALYX.INI (at " + time + ")");
     out += diff.empty() ? "HALYX.INI would be written with the bytes it has\n" : diff;

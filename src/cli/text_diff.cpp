@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/shown_bytes.h"
+
 namespace zentor {
 namespace {
 
@@ -27,32 +29,18 @@ struct Lines {
     bool unended(size_t line) const { return !lastEnded && line + 1 == shown.size(); }
 };
 
-std::string shownLine(const std::string& bytes, size_t from, size_t to) {
-    std::string line;
-    for (size_t i = from; i < to; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            line += '^';
-            line += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    return line;
-}
-
 Lines splitLines(const std::string& bytes) {
     Lines lines;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t lf = bytes.find('\n', start);
         if (lf == std::string::npos) {
-            lines.shown.push_back(shownLine(bytes, start, bytes.size()));
+            lines.shown.push_back(shownBytes(std::string_view(bytes).substr(start)));
             lines.lastEnded = false;
             break;
         }
         size_t end = lf > start && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.shown.push_back(shownLine(bytes, start, end));
+        lines.shown.push_back(shownBytes(std::string_view(bytes).substr(start, end - start)));
         start = lf + 1;
     }
     return lines;

@@ -141,6 +141,47 @@ TEST(Options, CheckShowsALastLineWithoutItsLineEnd) {
               "+A\n");
 }
 
+// What the files hold reaches the terminal only as printable characters: an escape sequence, a
+// CSI (U+009B) and an LF within a DOS line are shown, never sent, by --check and --schedule alike.
+TEST(Options, TheFilesBytesReachTheTerminalShown) {
+    Example example(
+        "\x1b[2J heading\r\n"
+        "0741 \x1b[31m\xc2\x9b" "2J\nFAKE ROW\r\n");
+    writeFile(example.directory.path / "HALYX.INI", "[Engine]\r\nNote=\x1b]0;root\x07\xc2\x9b" "2J\r\n");
+    std::string schedule = "00  line 1: ^[[2J heading  (MAXMAXFRAME=2, MINMAXFRAME=0)\n";
+    for (int hour = 1; hour < 24; ++hour) {
+        char head[5];
+        snprintf(head, sizeof head, "%02d  ", hour);
+        schedule += std::string(head) +
+                    (hour == 7 ? "line 2: 0741 ^[[31m<U+009B>2J^JFAKE ROW  (MAXMAXFRAME=4, MINMAXFRAME=1)\n" : "no entry\n");
+    }
+    struct Row {
+        const char* option;
+        std::string out;
+    } rows[] = {
+        {"--check",
+         "At 07:15:00, hour 07\n"
+         "Entry: ZENTOR.INI line 2: 0741 ^[[31m<U+009B>2J^JFAKE ROW\n"
+         "Limits: MAXMAXFRAME=4, MINMAXFRAME=1\n"
+         "--- HALYX.INI\n"
+         "+++ HALYX.INI (at 07:15)\n"
+         "@@ -1,2 +1,2 @@\n"
+         "-[Engine]\n"
+         "-Note=^[]0;root^G<U+009B>2J\n"
+         "+[ENGINE]\n"
+         "+NOTE=^[]0;ROOT^G<U+009B>2J\n"},
+        {"--schedule", schedule},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Outcome outcome = example.run({row.option});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, row.out);
+        EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(outcome.out.find("\xc2\x9b"), std::string::npos);
+    }
+}
+
 TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
     Example example;
     int held = open(example.directory.path.c_str(), O_RDONLY | O_DIRECTORY);
