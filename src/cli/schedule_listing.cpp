@@ -29,8 +29,12 @@ int listSchedule(Platform& host) {
             out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  stops the run: " +
                    errorText(answer.error) + "\n";
             break;
+        case HourOutcome::Unreadable:
+            // The line is not shown: it is the very line that could not be read.
+            out += "line " + std::to_string(answer.line) + "  stops the run: " + errorText(answer.error) + "\n";
+            break;
         case HourOutcome::Fails:
-            // The file cannot be read: as a run would, the report alone.
+            // The file cannot be opened or closed: as a run would, the report alone.
             printOut(host, answer.report);
             return 255;
         }

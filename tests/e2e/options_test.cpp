@@ -344,35 +344,63 @@ TEST(Options, AWrongCommandLineOpensNothing) {
 }
 
 TEST(Options, ScheduleShowsWhatEachHourUses) {
-    // Comments, a heading (an entry for hour 0), a second entry for 07 that never wins, and a
-    // field that stops every hour whose entry lies below it.
-    Example example(
-        "# limits by the hour\r\n"
-        "Heading\r\n"
-        "0741 morning\r\n"
-        "0799 never used\r\n"
-        "# late\r\n"
-        "2373\r\n"
-        "D%41 no number\r\n"
-        "1255 noon\r\n");
-    Outcome outcome = example.run({"--schedule"});
-    EXPECT_EQ(outcome.status, 0);
-    std::string expected =
-        "00  line 2: Heading  (MAXMAXFRAME=0, MINMAXFRAME=0)\n";
-    for (int hour = 1; hour < 24; ++hour) {
-        char head[5];
-        snprintf(head, sizeof head, "%02d  ", hour);
-        if (hour == 7)
-            expected += std::string(head) + "line 3: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)\n";
-        else if (hour == 23)
-            expected += std::string(head) + "line 6: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)\n";
-        else
-            expected += std::string(head) + "line 7: D%41 no number  stops the run: Type mismatch\n";
+    struct Row {
+        const char* what;
+        std::string schedule;
+        std::map<int, std::string> hours;  // what those hours show
+        std::string otherHours;            // what every other hour shows
+        bool readFails = false;            // the file's second read fails, under strace
+    } rows[] = {
+        {"comments, a heading (an entry for hour 0), a second entry for 07 that never wins, and a "
+         "field that stops every hour whose entry lies below it",
+         "# limits by the hour\r\n"
+         "Heading\r\n"
+         "0741 morning\r\n"
+         "0799 never used\r\n"
+         "# late\r\n"
+         "2373\r\n"
+         "D%41 no number\r\n"
+         "1255 noon\r\n",
+         {{0, "line 2: Heading  (MAXMAXFRAME=0, MINMAXFRAME=0)"},
+          {7, "line 3: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"},
+          {23, "line 6: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)"}},
+         "line 7: D%41 no number  stops the run: Type mismatch"},
+        {"a line of 32,766 bytes is read and one of 32,767 cannot be, which stops every hour whose "
+         "entry lies below it, unshown",
+         "0741 morning\r\n# " + std::string(32764, 'x') + "\r\n1255 noon\r\n#" + std::string(32766, 'y') + "\r\n2373\r\n",
+         {{7, "line 1: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"}, {12, "line 3: 1255 noon  (MAXMAXFRAME=5, MINMAXFRAME=5)"}},
+         "line 4  stops the run: Illegal function call"},
+        {"a read that fails after the open: hour 00's lookup, whose second read it is, stops at the line "
+         "it was to read",
+         "0741 morning\r\n1255 noon\r\n",
+         {{0, "line 3  stops the run: Device I/O error"},
+          {7, "line 1: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"},
+          {12, "line 2: 1255 noon  (MAXMAXFRAME=5, MINMAXFRAME=5)"}},
+         "no entry", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Without strace the row that needs it is left out, as the build says of strace's tests.
+        if (row.readFails && std::string(ZENTOR_STRACE).empty()) continue;
+        Example example(row.schedule);
+        Launch launch{example.directory.path, "07:15:00", {}, {}, {"--schedule"}};
+        if (row.readFails)
+            launch.tracer = {ZENTOR_STRACE, "-qq", "-o", "/dev/null", "-P", (example.directory.path / "ZENTOR.INI").string(),
+                             "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"};
+        Outcome outcome = runZentor(launch);
+        EXPECT_EQ(outcome.status, 0);
+        std::string expected;
+        for (int hour = 0; hour < 24; ++hour) {
+            char head[5];
+            snprintf(head, sizeof head, "%02d  ", hour);
+            auto shown = row.hours.find(hour);
+            expected += head + (shown != row.hours.end() ? shown->second : row.otherHours) + "\n";
+        }
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
+        EXPECT_EQ(example.files().size(), 2u);
     }
-    EXPECT_EQ(outcome.out, expected);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
-    EXPECT_EQ(example.files().size(), 2u);
 }
 
 TEST(Options, ScheduleOfAFileThatCannotBeReadGivesTheRunsReport) {
