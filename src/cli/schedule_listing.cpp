@@ -19,8 +19,8 @@ int listSchedule(Platform& host) {
         out += head;
         switch (answer.outcome) {
         case HourOutcome::Entry:
-            out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  (" + answer.upperLine + ", " +
-                   answer.lowerLine + ")\n";
+            out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  (" + answer.upperLine +
+                   ", " + answer.lowerLine + ")\n";
             break;
         case HourOutcome::NoEntry:
             out += "no entry\n";
