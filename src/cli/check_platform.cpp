@@ -59,7 +59,8 @@ DosAnswer CheckPlatform::createHandle(const char* path, uint16_t attributes) {
 DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     if (keptFor(handle)) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
     DosAnswer got = next_.readHandle(handle, buffer, count);
-    if (handle == rewrittenHandle_ && !got.failed()) changes.read(static_cast<const uint8_t*>(buffer), got.value);
+    if (handle == rewrittenHandle_ && !got.failed() && keeping_)
+        changes.read(static_cast<const uint8_t*>(buffer), got.value);
     return got;
 }
 
@@ -72,10 +73,12 @@ DosAnswer CheckPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         DosAnswer checked = next_.writeHandle(file->passed, buffer, count);
         if (checked.failed()) return checked;
     }
-    keepBytes(files[file->path], file->position, buffer, count);
-    // The run makes the swap file once (a creation is closed and opened again before the first
-    // write) and writes it from its start to its end, a line after another.
-    if (file->path == swap_) changes.written(static_cast<const uint8_t*>(buffer), count);
+    if (keeping_) {
+        keepBytes(files[file->path], file->position, buffer, count);
+        // The run makes the swap file once (a creation is closed and opened again before the
+        // first write) and writes it from its start to its end, a line after another.
+        if (file->path == swap_) changes.written(static_cast<const uint8_t*>(buffer), count);
+    }
     file->position += count;
     DosAnswer answer;
     answer.value = count;

@@ -40,6 +40,10 @@ public:
     void resetDisk() override {}
     [[noreturn]] void exitProgram(uint8_t status) override;
 
+    // From an allocation that failed on: nothing more is kept or counted, so that the run's end
+    // asks for no memory.
+    void stopKeeping() { keeping_ = false; }
+
     // A file the run would have left: its bytes while it is no larger than kListedMost.
     struct KeptFile {
         std::string bytes;
@@ -72,6 +76,7 @@ private:
     void keepBytes(KeptFile& file, size_t position, const void* buffer, uint16_t count);
 
     bool atGiven_;
+    bool keeping_ = true;
     const char* rewritten_;
     const char* swap_;
     uint16_t rewrittenHandle_ = kNoHandle;  // the adapter's handle of the file rewritten, while open

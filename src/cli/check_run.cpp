@@ -2,9 +2,9 @@
 // would have written.
 #include <stdio.h>
 
+#include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/run_sequence.h"
 #include "cli/check_platform.h"
@@ -12,6 +12,7 @@
 #include "cli/schedule_query.h"
 #include "cli/shown_bytes.h"
 #include "cli/text_diff.h"
+#include "errors/errors.h"
 #include "run/runtime.h"
 
 namespace zentor {
@@ -21,6 +22,20 @@ constexpr uint16_t kStringSpace = 65520;
 constexpr uint16_t kRecords = 255;
 constexpr char kSettingsPath[] = "C:\\HALYX.INI";
 constexpr char kSwapPath[] = "C:\\ZENTOR.SWP";
+
+// The run's own storage, as the plain run's: nothing is allocated before the run can report.
+uint8_t store[kStringSpace];
+// Records are large and taken as they are needed: in static storage, the untouched cost nothing.
+ChannelRecord records[kRecords];
+Runtime runtime;
+CheckPlatform* checking = nullptr;
+
+// An allocation that fails ends the check as a run that runs out of memory ends: with its report,
+// at the step the run was at, and status 255.
+void runOutOfMemory() {
+    checking->stopKeeping();
+    raiseError(runtime, kOutOfMemory);
+}
 
 std::string twoDigits(unsigned value) {
     char text[3];
@@ -101,14 +116,15 @@ void printOut(Platform& host, const std::string& text) {
 }
 
 int checkRun(Platform& host, const Options& options) {
+    // Nothing here allocates: the first allocation comes once the run can report its failure.
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr, kSettingsPath, kSwapPath);
     check.atEnd = tellWhatWouldBe;
-    static std::vector<uint8_t> store(kStringSpace);
-    // Records are large and taken as they are needed: in static storage, the untouched cost nothing.
-    static ChannelRecord records[kRecords];
-    static Runtime rt;
-    initRuntime(rt, check, store.data(), kStringSpace, records, kRecords);
-    return programEntry(rt);
+    checking = &check;
+    initRuntime(runtime, check, store, kStringSpace, records, kRecords);
+    std::set_new_handler(runOutOfMemory);
+    int status = programEntry(runtime);
+    std::set_new_handler(nullptr);
+    return status;
 }
 
 }  // namespace zentor

@@ -36,7 +36,8 @@ private:
     void takeLineByte(uint8_t byte);
 
     // The texts of the lines waiting from head_ on, then what the line begun holds so far; the
-    // lines waiting from first_ on. Nothing is allocated until bytes come.
+    // lines waiting from first_ on. Nothing is allocated until bytes come, so that --check
+    // allocates nothing before its run can report that memory ran out.
     std::string texts_;
     size_t head_ = 0;
     size_t begun_ = 0;  // where the line begun starts in texts_

@@ -1,9 +1,10 @@
 // --check on settings files past what it lists: the diff up to the bound and the count of the
-// changed lines past it, and memory that stays bounded under an address-space limit that the
-// whole file would exceed many times.
+// changed lines past it, memory that stays bounded under an address-space limit that the whole
+// file would exceed many times, and the run's own report when memory runs out anyway.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 #include "cli/check_platform.h"
 #include "e2e/run_zentor.h"
@@ -52,7 +53,8 @@ struct Directory {
 };
 
 // The lowest address-space limit, to a quarter MiB, under which --check of the worked example
-// gives its diff: what zentor needs when nothing it keeps grows.
+// gives its diff: what zentor needs when nothing it keeps grows. No limit on the way may end it
+// with an uncaught allocation failure (SIGABRT, 134); lower ones end it before it runs at all.
 long lowestLimitForTheExample() {
     long low = kMiB;
     long high = 1024 * kMiB;
@@ -60,6 +62,7 @@ long lowestLimitForTheExample() {
         long limit = (low + high) / 2;
         Directory example(sim::kExampleSettings, 1);
         Outcome outcome = example.check(limit);
+        EXPECT_NE(outcome.status, 134) << "at " << limit << ": " << outcome.err;
         bool ran = outcome.status == 0 && outcome.out.rfind(kCheckHead, 0) == 0;
         (ran ? high : low) = limit;
     }
@@ -119,6 +122,21 @@ TEST(LargeFiles, CheckCountsALargeFileInBoundedMemory) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               std::string(kCheckHead) + "HALYX.INI: 4,400,000 of 7,700,000 lines would change (too large to list)\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
+}
+
+TEST(LargeFiles, CheckRunningOutOfMemoryGivesTheRunsReport) {
+    if (kSanitized) GTEST_SKIP() << "an address-space limit leaves the sanitizer no room";
+    long needed = lowestLimitForTheExample();
+    // The room of the worked example's check, where this file needs the bound's bytes kept and more.
+    Directory directory(kMixed, 1100000);
+    std::map<std::string, std::string> before = filesIn(directory.directory.path);
+    Outcome outcome = directory.check(needed);
+    EXPECT_EQ(outcome.status, 255);
+    // Where the run was: rewriting the lines, closing the files or at its end.
+    std::regex report("\r\nOut of memory in module ZENTOR   at address 0000:00(6[0-3]|7[14])\r\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, report)) << outcome.out;
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
 }
