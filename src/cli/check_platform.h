@@ -38,6 +38,8 @@ public:
     DosAnswer deleteEntry(const char* path) override;
     DosAnswer renameEntry(const char* from, const char* to) override;
     void resetDisk() override {}
+    // Ctrl-C keeps its default and ends the check, which changes nothing; a run ignores it.
+    void takeOverInterrupts() override {}
     [[noreturn]] void exitProgram(uint8_t status) override;
 
     // From an allocation that failed on: nothing more is kept or counted, so that the run's end

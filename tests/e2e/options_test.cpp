@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,35 @@ TEST(Options, CheckTakesNoExclusiveLock) {
     EXPECT_EQ(calls.find("LOCK_EX"), std::string::npos) << calls;
 }
 
+// Ctrl-C ends --check and --schedule, which change nothing, though a run ignores it: SIGINT comes
+// (from strace, at a read of the file each option is reading) in the middle of their reading.
+TEST(Options, TheInterruptKeyEndsTheOptions) {
+    if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
+    struct Row {
+        const char* option;
+        const char* file;
+        const char* read;  // the read of the file that the signal comes at
+    } rows[] = {
+        {"--check", "HALYX.INI", "3"},      // the third of its 256 reads of 8 MiB
+        {"--schedule", "ZENTOR.INI", "5"},  // the first of hour 02's lookup
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Example example;
+        std::string settings;
+        for (int i = 0; i < 8 * 1024 * 1024 / 16; ++i) settings += "Speed=9600\r\n#  \r\n";
+        writeFile(example.directory.path / "HALYX.INI", settings);
+        std::map<std::string, std::string> before = example.files();
+        Launch launch{example.directory.path, "07:15:00", {}, {}, {row.option}};
+        launch.tracer = {ZENTOR_STRACE, "-qq", "-o", "/dev/null", "-P", (example.directory.path / row.file).string(),
+                         "-e", "trace=read", "-e", std::string("inject=read:signal=INT:when=") + row.read};
+        Outcome outcome = runZentor(launch);
+        EXPECT_EQ(outcome.status, 128 + SIGINT);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(example.files() == before);
+    }
+}
+
 TEST(Options, HelpVersionAndAWrongCommandLine) {
     struct Row {
         std::vector<std::string> arguments;
@@ -368,7 +398,8 @@ TEST(Options, ScheduleShowsWhatEachHourUses) {
         {"a line of 32,766 bytes is read and one of 32,767 cannot be, which stops every hour whose "
          "entry lies below it, unshown",
          "0741 morning\r\n# " + std::string(32764, 'x') + "\r\n1255 noon\r\n#" + std::string(32766, 'y') + "\r\n2373\r\n",
-         {{7, "line 1: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"}, {12, "line 3: 1255 noon  (MAXMAXFRAME=5, MINMAXFRAME=5)"}},
+         {{7, "line 1: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"},
+          {12, "line 3: 1255 noon  (MAXMAXFRAME=5, MINMAXFRAME=5)"}},
          "line 4  stops the run: Illegal function call"},
         {"a read that fails after the open: hour 00's lookup, whose second read it is, stops at the line "
          "it was to read",
