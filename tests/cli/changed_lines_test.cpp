@@ -161,34 +161,44 @@ TEST(StreamLines, GivesTheLinesOfTheSecondReadingInAnyPieces) {
     }
 }
 
-TEST(ChangedLines, CountsTheLinesWhoseBytesChangeLineByLine) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 3000; ++round) {
-        std::string before = randomFile(random, true);
-        SCOPED_TRACE(testing::PrintToString(before));
-        std::string after = rewriteOf(before);
-        std::vector<std::string> standing = linesAsTheyStand(before);
-        std::vector<std::string> lines = reference::textLines(before);
-        ASSERT_EQ(standing.size(), lines.size());
-        Count expected{lines.size(), 0};
-        for (size_t i = 0; i < lines.size(); ++i)
-            expected.changed += standing[i] != reference::rewritten(lines[i], 4, 1) + "\r\n";
-        EXPECT_EQ(countOf(before, after, random), expected);
-    }
+// The changed lines by a plain comparison of each line as it stands in the file with the line
+// written in its place.
+Count comparedLineByLine(const std::string& before, const std::string&) {
+    std::vector<std::string> standing = linesAsTheyStand(before);
+    std::vector<std::string> lines = reference::textLines(before);
+    EXPECT_EQ(standing.size(), lines.size());
+    Count count{lines.size(), 0};
+    for (size_t i = 0; i < lines.size() && i < standing.size(); ++i)
+        count.changed += standing[i] != reference::rewritten(lines[i], 4, 1) + "\r\n";
+    return count;
 }
 
-// Where every line of the file is a line of the diff (no LF, NUL or Ctrl-Z, a CR only before an
-// LF or last), the diff removes just the lines that the count finds changed.
-TEST(ChangedLines, CountsTheLinesTheDiffRemoves) {
-    std::mt19937 random(3);
-    for (int round = 0; round < 3000; ++round) {
-        std::string before = randomFile(random, false);
-        SCOPED_TRACE(testing::PrintToString(before));
-        std::string after = rewriteOf(before);
-        std::string diff = unifiedDiff(before, after, "a", "b");
-        uint64_t removed = 0;
-        for (size_t at = diff.find("\n-"); at != std::string::npos; at = diff.find("\n-", at + 1)) ++removed;
-        EXPECT_EQ(countOf(before, after, random), (Count{reference::textLines(before).size(), removed}));
+// The lines the diff removes, for files where every line of the file is a line of the diff.
+Count removedByTheDiff(const std::string& before, const std::string& after) {
+    std::string diff = unifiedDiff(before, after, "a", "b");
+    Count count{reference::textLines(before).size(), 0};
+    for (size_t at = diff.find("\n-"); at != std::string::npos; at = diff.find("\n-", at + 1)) ++count.changed;
+    return count;
+}
+
+TEST(ChangedLines, CountsAsTheWholeFilesAreJudged) {
+    struct Judge {
+        const char* what;
+        bool anyLineEnds;  // else no LF, NUL or Ctrl-Z, and a CR only before an LF or last
+        Count (*count)(const std::string& before, const std::string& after);
+    } judges[] = {
+        {"each line as it stands against the line written in its place", true, comparedLineByLine},
+        {"the lines the diff removes", false, removedByTheDiff},
+    };
+    for (const Judge& judge : judges) {
+        SCOPED_TRACE(judge.what);
+        std::mt19937 random(7);
+        for (int round = 0; round < 3000; ++round) {
+            std::string before = randomFile(random, judge.anyLineEnds);
+            SCOPED_TRACE(testing::PrintToString(before));
+            std::string after = rewriteOf(before);
+            EXPECT_EQ(countOf(before, after, random), judge.count(before, after));
+        }
     }
 }
 
