@@ -110,7 +110,7 @@ HourAnswer queryHour(Platform& os, ScheduleValue hour) {
         bool atEnd = false;
         Text line = kEmptyText;
         // A line that cannot be read whole stops the lookup there, as a field that is no number
-        // does; the file itself could be read, so it is no failure of the query.
+        // does: the file was opened, and the hours whose entry comes before the line have theirs.
         bool unread = run.ends([&] {
             atEnd = channelAtEnd(rt, kChannel);
             if (!atEnd) line = readLine(rt, kChannel);

@@ -1,6 +1,6 @@
 // --check on settings files past what it lists: the diff up to the bound and the count of the
 // changed lines past it, memory that stays bounded under an address-space limit that the whole
-// file would exceed many times, and the run's own report when memory runs out anyway.
+// file would exceed many times, and the run's own report when memory runs out even so.
 #include <gtest/gtest.h>
 
 #include <fstream>
