@@ -3,8 +3,10 @@
 // file would exceed many times, and the run's own report when memory runs out even so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "cli/check_platform.h"
 #include "e2e/run_zentor.h"
@@ -135,8 +137,10 @@ TEST(LargeFiles, CheckRunningOutOfMemoryGivesTheRunsReport) {
     Outcome outcome = directory.check(needed);
     EXPECT_EQ(outcome.status, 255);
     // Where the run was: rewriting the lines, closing the files or at its end.
-    std::regex report("\r\nOut of memory in module ZENTOR   at address 0000:00(6[0-3]|7[14])\r\n");
-    EXPECT_TRUE(std::regex_match(outcome.out, report)) << outcome.out;
+    std::vector<std::string> reports;
+    for (const char* site : {"0060", "0061", "0062", "0063", "0071", "0074"})
+        reports.push_back(std::string("\r\nOut of memory in module ZENTOR   at address 0000:") + site + "\r\n");
+    EXPECT_NE(std::find(reports.begin(), reports.end(), outcome.out), reports.end()) << outcome.out;
     EXPECT_EQ(outcome.err, "");
     EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
 }
