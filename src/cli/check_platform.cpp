@@ -3,9 +3,14 @@
 // the bytes are kept here.
 #include "cli/check_platform.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 namespace zentor {
 
-CheckPlatform::CheckPlatform(Platform& next, const ClockReading* at) : PassingPlatform(next), atGiven_(at != nullptr) {
+CheckPlatform::CheckPlatform(Platform& next, const ClockReading* at, const char* rewritten, const char* swap)
+    : PassingPlatform(next), atGiven_(at != nullptr), rewritten_(rewritten), swap_(swap) {
     if (at) clock = *at;
 }
 
@@ -23,7 +28,7 @@ CheckPlatform::Kept* CheckPlatform::keptFor(uint16_t handle) {
 
 DosAnswer CheckPlatform::keep(const std::string& path, uint16_t passed) {
     // Like the adapter's, a file opened for writing is a fresh, empty file from its first write.
-    files[path].clear();
+    files[path] = KeptFile{};
     kept_.push_back(Kept{path, 0, passed});
     DosAnswer answer;
     answer.value = static_cast<uint16_t>(kFirstKept + kept_.size() - 1);
@@ -34,7 +39,9 @@ DosAnswer CheckPlatform::openHandle(const char* path, uint8_t access) {
     bool keptHere = files.count(path) != 0;
     if (access == dos::kReadAccess) {
         if (keptHere) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
-        return next_.openHandle(path, access);
+        DosAnswer opened = next_.openHandle(path, access);
+        if (!opened.failed() && strcmp(path, rewritten_) == 0) rewrittenHandle_ = opened.value;
+        return opened;
     }
     if (keptHere) return keep(path, 0);
     DosAnswer opened = next_.openHandle(path, access);
@@ -51,7 +58,10 @@ DosAnswer CheckPlatform::createHandle(const char* path, uint16_t attributes) {
 
 DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     if (keptFor(handle)) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
-    return next_.readHandle(handle, buffer, count);
+    DosAnswer got = next_.readHandle(handle, buffer, count);
+    if (handle == rewrittenHandle_ && !got.failed() && keeping_)
+        changes.read(static_cast<const uint8_t*>(buffer), got.value);
+    return got;
 }
 
 DosAnswer CheckPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
@@ -63,20 +73,40 @@ DosAnswer CheckPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
         DosAnswer checked = next_.writeHandle(file->passed, buffer, count);
         if (checked.failed()) return checked;
     }
-    std::string& bytes = files[file->path];
-    // A write of nothing cuts the file at its position.
-    if (count == 0) bytes.resize(file->position);
-    if (bytes.size() < file->position + count) bytes.resize(file->position + count);
-    bytes.replace(file->position, count, static_cast<const char*>(buffer), count);
+    if (keeping_) {
+        keepBytes(files[file->path], file->position, buffer, count);
+        // The run makes the swap file once (a creation is closed and opened again before the
+        // first write) and writes it from its start to its end, a line after another.
+        if (file->path == swap_) changes.written(static_cast<const uint8_t*>(buffer), count);
+    }
     file->position += count;
     DosAnswer answer;
     answer.value = count;
     return answer;
 }
 
+// The bytes of a file no larger than kListedMost; past that, only that it is larger.
+void CheckPlatform::keepBytes(KeptFile& file, size_t position, const void* buffer, uint16_t count) {
+    size_t end = position + count;
+    if (!file.listed || end > kListedMost) {
+        std::string().swap(file.bytes);
+        file.listed = false;
+        return;
+    }
+    // A write of nothing cuts the file at its position.
+    if (count == 0) file.bytes.resize(position);
+    // Room grows as a string's does, but never past the bound.
+    if (file.bytes.capacity() < end) file.bytes.reserve(std::min(std::max(end, 2 * file.bytes.capacity()), kListedMost));
+    if (file.bytes.size() < end) file.bytes.resize(end);
+    file.bytes.replace(position, count, static_cast<const char*>(buffer), count);
+}
+
 DosAnswer CheckPlatform::closeHandle(uint16_t handle) {
     Kept* file = keptFor(handle);
-    if (!file) return next_.closeHandle(handle);
+    if (!file) {
+        if (handle == rewrittenHandle_) rewrittenHandle_ = kNoHandle;
+        return next_.closeHandle(handle);
+    }
     file->open = false;
     return file->passed ? next_.closeHandle(file->passed) : DosAnswer{};
 }
@@ -93,9 +123,9 @@ DosAnswer CheckPlatform::renameEntry(const char* from, const char* to) {
     auto found = files.find(from);
     // The run renames only the file it wrote.
     if (found == files.end()) return DosAnswer{0, dos::kFileNotFound, dos::kNoCritical};
-    std::string bytes = std::move(found->second);
+    KeptFile kept = std::move(found->second);
     files.erase(found);
-    files[to] = std::move(bytes);
+    files[to] = std::move(kept);
     return DosAnswer{};
 }
 

@@ -2,14 +2,17 @@
 // would have written.
 #include <stdio.h>
 
+#include <new>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/run_sequence.h"
 #include "cli/check_platform.h"
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
+#include "cli/shown_bytes.h"
 #include "cli/text_diff.h"
+#include "errors/errors.h"
 #include "run/runtime.h"
 
 namespace zentor {
@@ -18,6 +21,21 @@ namespace {
 constexpr uint16_t kStringSpace = 65520;
 constexpr uint16_t kRecords = 255;
 constexpr char kSettingsPath[] = "C:\\HALYX.INI";
+constexpr char kSwapPath[] = "C:\\ZENTOR.SWP";
+
+// The run's own storage, as the plain run's: nothing is allocated before the run can report.
+uint8_t store[kStringSpace];
+// Records are large and taken as they are needed: in static storage, the untouched cost nothing.
+ChannelRecord records[kRecords];
+Runtime runtime;
+CheckPlatform* checking = nullptr;
+
+// An allocation that fails ends the check as a run that runs out of memory ends: with its report,
+// at the step the run was at, and status 255.
+void runOutOfMemory() {
+    checking->stopKeeping();
+    raiseError(runtime, kOutOfMemory);
+}
 
 std::string twoDigits(unsigned value) {
     char text[3];
@@ -25,8 +43,16 @@ std::string twoDigits(unsigned value) {
     return text;
 }
 
-// The settings file as it is on disk, read through the adapter; empty when there is none.
-std::string settingsOnDisk(Platform& os) {
+// A count with a comma between each three digits.
+std::string grouped(uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3;) digits.insert(at -= 3, ",");
+    return digits;
+}
+
+// The settings file as it is on disk, read through the adapter; empty when there is none, and
+// nothing when it is larger than --check lists.
+std::optional<std::string> settingsOnDisk(Platform& os) {
     std::string bytes;
     DosAnswer opened = os.openHandle(kSettingsPath, dos::kReadAccess);
     if (opened.failed()) return bytes;
@@ -34,10 +60,27 @@ std::string settingsOnDisk(Platform& os) {
     for (;;) {
         DosAnswer got = os.readHandle(opened.value, block, sizeof block);
         if (got.failed() || got.value == 0) break;
+        if (bytes.size() + got.value > kListedMost) {
+            os.closeHandle(opened.value);
+            return std::nullopt;
+        }
         bytes.append(block, got.value);
     }
     os.closeHandle(opened.value);
     return bytes;
+}
+
+// The rewrite as a diff, or for files too large to list, how many lines it changes.
+std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& written, const std::string& time) {
+    std::optional<std::string> before = settingsOnDisk(check.passing());
+    if (!before || !written.listed) {
+        check.changes.end();
+        uint64_t lines = check.changes.lines();
+        return "HALYX.INI: " + grouped(check.changes.changed()) + " of " + grouped(lines) +
+               (lines == 1 ? " line" : " lines") + " would change (too large to list)\n";
+    }
+    std::string diff = unifiedDiff(*before, written.bytes, "HALYX.INI", "HALYX.INI (at " + time + ")");
+    return diff.empty() ? "HALYX.INI would be written with the bytes it has\n" : diff;
 }
 
 void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
@@ -55,10 +98,9 @@ void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
         printOut(os, out);
         return;
     }
-    out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + answer.text + "\n";
+    out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "\n";
     out += "Limits: " + answer.upperLine + ", " + answer.lowerLine + "\n";
-    std::string diff = unifiedDiff(settingsOnDisk(os), found->second, "HALYX.INI", "HALYX.INI (at " + time + ")");
-    out += diff.empty() ? "HALYX.INI would be written with the bytes it has\n" : diff;
+    out += rewriteShown(check, found->second, time);
     printOut(os, out);
 }
 
@@ -74,14 +116,15 @@ void printOut(Platform& host, const std::string& text) {
 }
 
 int checkRun(Platform& host, const Options& options) {
-    CheckPlatform check(host, options.atGiven ? &options.at : nullptr);
+    // Nothing here allocates: the first allocation comes once the run can report its failure.
+    CheckPlatform check(host, options.atGiven ? &options.at : nullptr, kSettingsPath, kSwapPath);
     check.atEnd = tellWhatWouldBe;
-    static std::vector<uint8_t> store(kStringSpace);
-    // Records are large and taken as they are needed: in static storage, the untouched cost nothing.
-    static ChannelRecord records[kRecords];
-    static Runtime rt;
-    initRuntime(rt, check, store.data(), kStringSpace, records, kRecords);
-    return programEntry(rt);
+    checking = &check;
+    initRuntime(runtime, check, store, kStringSpace, records, kRecords);
+    std::set_new_handler(runOutOfMemory);
+    int status = programEntry(runtime);
+    std::set_new_handler(nullptr);
+    return status;
 }
 
 }  // namespace zentor

@@ -5,6 +5,7 @@
 
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
+#include "cli/shown_bytes.h"
 #include "errors/errors.h"
 
 namespace zentor {
@@ -18,18 +19,22 @@ int listSchedule(Platform& host) {
         out += head;
         switch (answer.outcome) {
         case HourOutcome::Entry:
-            out += "line " + std::to_string(answer.line) + ": " + answer.text + "  (" + answer.upperLine + ", " +
-                   answer.lowerLine + ")\n";
+            out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  (" + answer.upperLine +
+                   ", " + answer.lowerLine + ")\n";
             break;
         case HourOutcome::NoEntry:
             out += "no entry\n";
             break;
         case HourOutcome::Stops:
-            out += "line " + std::to_string(answer.line) + ": " + answer.text + "  stops the run: " +
+            out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  stops the run: " +
                    errorText(answer.error) + "\n";
             break;
+        case HourOutcome::Unreadable:
+            // The line is not shown: it is the very line that could not be read.
+            out += "line " + std::to_string(answer.line) + "  stops the run: " + errorText(answer.error) + "\n";
+            break;
         case HourOutcome::Fails:
-            // The file cannot be read: as a run would, the report alone.
+            // The file cannot be opened or closed: as a run would, the report alone.
             printOut(host, answer.report);
             return 255;
         }

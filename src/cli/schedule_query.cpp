@@ -58,6 +58,33 @@ struct QueryRun {
         return std::string(reinterpret_cast<const char*>(textBytes(rt.strings, text)), textLength(rt.strings, text));
     }
 
+    // Runs a step of the query; true when it ended the query's run.
+    template <class Step>
+    bool ends(Step step) {
+        try {
+            step();
+            return false;
+        } catch (const QueryEnd&) {
+            return true;
+        }
+    }
+
+    // The lookup stopped at the answer's line by what ended the run there.
+    HourAnswer stopped(HourAnswer answer, HourOutcome outcome) const {
+        answer.outcome = outcome;
+        answer.error = rt.end.currentError;
+        return answer;
+    }
+
+    // The query failed as a run would: its report.
+    HourAnswer failed() const {
+        HourAnswer answer;
+        answer.outcome = HourOutcome::Fails;
+        answer.error = rt.end.currentError;
+        answer.report = os.console;
+        return answer;
+    }
+
     // The line a run writes for a line that begins with the key.
     std::string limitLine(const char* key, const ScheduleEntry& entry) {
         Text line = makeText(rt, reinterpret_cast<const uint8_t*>(key), static_cast<uint16_t>(__builtin_strlen(key)));
@@ -76,38 +103,36 @@ HourAnswer queryHour(Platform& os, ScheduleValue hour) {
     HourAnswer answer;
     // Where a run would be when each step fails, so that a report reads as a run's.
     rt.location = FailureLocation{0x0000, kSiteOpenSchedule};
-    try {
-        openChannel(rt, kScheduleFile, kChannel, ChannelMode::Input);
-        rt.location = FailureLocation{0x0000, kSiteLookup};
-        while (!channelAtEnd(rt, kChannel)) {
-            Text line = readLine(rt, kChannel);
-            ++answer.line;
-            answer.text = run.bytesOf(line);
-            ScheduleEntry entry;
-            try {
-                entry = scheduleLineEntry(rt, line, hour);
-            } catch (const QueryEnd&) {
-                answer.outcome = HourOutcome::Stops;
-                answer.error = rt.end.currentError;
-                return answer;
-            }
-            releaseText(rt.strings, line);
-            if (entry.found) {
-                answer.outcome = HourOutcome::Entry;
+    if (run.ends([&] { openChannel(rt, kScheduleFile, kChannel, ChannelMode::Input); })) return run.failed();
+    rt.location = FailureLocation{0x0000, kSiteLookup};
+    for (;;) {
+        ++answer.line;
+        bool atEnd = false;
+        Text line = kEmptyText;
+        // A line that cannot be read whole stops the lookup there, as a field that is no number
+        // does: the file was opened, and the hours whose entry comes before the line have theirs.
+        bool unread = run.ends([&] {
+            atEnd = channelAtEnd(rt, kChannel);
+            if (!atEnd) line = readLine(rt, kChannel);
+        });
+        if (unread) return run.stopped(answer, HourOutcome::Unreadable);
+        if (atEnd) break;
+        answer.text = run.bytesOf(line);
+        ScheduleEntry entry;
+        if (run.ends([&] { entry = scheduleLineEntry(rt, line, hour); })) return run.stopped(answer, HourOutcome::Stops);
+        releaseText(rt.strings, line);
+        if (entry.found) {
+            answer.outcome = HourOutcome::Entry;
+            bool ended = run.ends([&] {
                 answer.upperLine = run.limitLine("MAXMAXFRAME=", entry);
                 answer.lowerLine = run.limitLine("MINMAXFRAME=", entry);
                 closeAllChannels(rt);
-                return answer;
-            }
+            });
+            return ended ? run.failed() : answer;
         }
-        closeAllChannels(rt);
-        answer = HourAnswer{};
-    } catch (const QueryEnd&) {
-        answer.outcome = HourOutcome::Fails;
-        answer.error = rt.end.currentError;
-        answer.report = run.os.console;
     }
-    return answer;
+    if (run.ends([&] { closeAllChannels(rt); })) return run.failed();
+    return HourAnswer{};
 }
 
 ScheduleValue hourAt(Platform& os, const ClockReading& at) {

@@ -12,20 +12,23 @@
 
 namespace zentor {
 
-enum class HourOutcome : uint8_t { Entry, NoEntry, Stops, Fails };
+// Stops: a line's field stopped the lookup; Unreadable: a line could not be read whole.
+enum class HourOutcome : uint8_t { Entry, NoEntry, Stops, Unreadable, Fails };
 
 struct HourAnswer {
     HourOutcome outcome = HourOutcome::NoEntry;
-    uint16_t line = 0;      // Entry, Stops: the line's number in ZENTOR.INI, from 1
+    uint16_t line = 0;      // Entry, Stops, Unreadable: the line's number in ZENTOR.INI, from 1
     std::string text;       // Entry, Stops: the line as read, without its line end
     std::string upperLine;  // Entry: the two lines that a run writes for the limits
     std::string lowerLine;
-    ErrorNumber error = kNoFailure;  // Stops: what stopped the lookup at that line; Fails: the error
+    ErrorNumber error = kNoFailure;  // Stops, Unreadable: what stopped the lookup there; Fails: the error
     std::string report;              // Fails: the report a run gives, as it would print it
 };
 
 // The lookup for the hour in ZENTOR.INI, through the platform, which it only reads. A field that
-// is no number stops it at its line; a file that cannot be opened or read fails it.
+// is no number stops it at its line, and so does a failure while the line is read (a line of
+// 32,767 bytes or more, a read error); a file that cannot be opened fails it, and so does one
+// that cannot be closed.
 HourAnswer queryHour(Platform& os, ScheduleValue hour);
 
 // The hour that a run at the time of day would look up.

@@ -8,51 +8,45 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/shown_bytes.h"
+
 namespace zentor {
 namespace {
 
 constexpr size_t kContext = 3;
 constexpr size_t kLargestTable = 4u * 1024 * 1024;  // cells of the middle's table
 
+// The lines of one side as shown, held in one text, so that a file of many short lines costs
+// a position a line and not a string.
 struct Lines {
-    std::vector<std::string> shown;
-    bool lastEnded = true;  // the last line has its LF
-    // The lines as compared: a last line without its LF is another line than one with it, as a
-    // byte no shown line holds marks.
-    std::vector<std::string> compared() const {
-        std::vector<std::string> lines = shown;
-        if (!lastEnded && !lines.empty()) lines.back() += '\x01';
-        return lines;
-    }
-    bool unended(size_t line) const { return !lastEnded && line + 1 == shown.size(); }
+    std::string text;
+    std::vector<size_t> starts;  // where each line begins in the text, and the text's end last
+    bool lastEnded = true;       // the last line has its LF
+    size_t size() const { return starts.size() - 1; }
+    std::string_view line(size_t i) const { return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i]); }
+    bool unended(size_t i) const { return !lastEnded && i + 1 == size(); }
 };
 
-std::string shownLine(const std::string& bytes, size_t from, size_t to) {
-    std::string line;
-    for (size_t i = from; i < to; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            line += '^';
-            line += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    return line;
+// Lines are compared as shown, and a last line without its LF is another line than one with it.
+bool sameLine(const Lines& a, size_t i, const Lines& b, size_t j) {
+    return a.unended(i) == b.unended(j) && a.line(i) == b.line(j);
 }
 
 Lines splitLines(const std::string& bytes) {
     Lines lines;
+    lines.starts.push_back(0);
     size_t start = 0;
     while (start < bytes.size()) {
         size_t lf = bytes.find('\n', start);
         if (lf == std::string::npos) {
-            lines.shown.push_back(shownLine(bytes, start, bytes.size()));
+            lines.text += shownBytes(std::string_view(bytes).substr(start));
+            lines.starts.push_back(lines.text.size());
             lines.lastEnded = false;
             break;
         }
         size_t end = lf > start && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-        lines.shown.push_back(shownLine(bytes, start, end));
+        lines.text += shownBytes(std::string_view(bytes).substr(start, end - start));
+        lines.starts.push_back(lines.text.size());
         start = lf + 1;
     }
     return lines;
@@ -81,11 +75,12 @@ std::string endsText(const Ends& ends) {
 enum class Edit : uint8_t { Same, Gone, New };
 
 // The edits that turn a into b, in order.
-std::vector<Edit> edits(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::vector<Edit> edits(const Lines& a, const Lines& b) {
     size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    while (head < a.size() && head < b.size() && sameLine(a, head, b, head)) ++head;
     size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    while (tail < a.size() - head && tail < b.size() - head && sameLine(a, a.size() - 1 - tail, b, b.size() - 1 - tail))
+        ++tail;
     size_t n = a.size() - head - tail;
     size_t m = b.size() - head - tail;
     std::vector<Edit> script(head, Edit::Same);
@@ -95,10 +90,10 @@ std::vector<Edit> edits(const std::vector<std::string>& a, const std::vector<std
         auto at = [&](size_t i, size_t j) -> uint32_t& { return common[i * (m + 1) + j]; };
         for (size_t i = n; i-- > 0;)
             for (size_t j = m; j-- > 0;)
-                at(i, j) = a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+                at(i, j) = sameLine(a, head + i, b, head + j) ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
         size_t i = 0, j = 0;
         while (i < n && j < m) {
-            if (a[head + i] == b[head + j]) {
+            if (sameLine(a, head + i, b, head + j)) {
                 script.push_back(Edit::Same);
                 ++i, ++j;
             } else if (at(i + 1, j) >= at(i, j + 1)) {
@@ -134,7 +129,7 @@ std::string unifiedDiff(const std::string& before, const std::string& after, con
     Lines a = splitLines(before);
     Lines b = splitLines(after);
     std::string out = "--- " + beforeName + "\n+++ " + afterName + "\n";
-    std::vector<Edit> script = edits(a.compared(), b.compared());
+    std::vector<Edit> script = edits(a, b);
     bool changed = false;
     size_t k = 0;
     while (k < script.size()) {
@@ -159,18 +154,21 @@ std::string unifiedDiff(const std::string& before, const std::string& after, con
         }
         size_t aCount = 0, bCount = 0;
         std::string body;
+        auto addLine = [&](char mark, const Lines& side, size_t line) {
+            body += mark;
+            body += side.line(line);
+            body += '\n';
+            if (side.unended(line)) body += "\\ No newline at end of file\n";
+        };
         for (size_t i = from, ai = aStart, bi = bStart; i < to; ++i) {
             if (script[i] == Edit::Same) {
-                body += " " + a.shown[ai] + "\n";
-                if (a.unended(ai)) body += "\\ No newline at end of file\n";
+                addLine(' ', a, ai);
                 ++ai, ++bi, ++aCount, ++bCount;
             } else if (script[i] == Edit::Gone) {
-                body += "-" + a.shown[ai] + "\n";
-                if (a.unended(ai)) body += "\\ No newline at end of file\n";
+                addLine('-', a, ai);
                 ++ai, ++aCount;
             } else {
-                body += "+" + b.shown[bi] + "\n";
-                if (b.unended(bi)) body += "\\ No newline at end of file\n";
+                addLine('+', b, bi);
                 ++bi, ++bCount;
             }
         }

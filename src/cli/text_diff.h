@@ -1,5 +1,5 @@
 // A unified diff of two versions of a DOS text file, shown as a terminal shows text: lines split
-// at LF, a CR before the LF left out, other control bytes written as ^X.
+// at LF, a CR before the LF left out, and each line's bytes as shownBytes shows them.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,47 @@ TEST(Options, CheckShowsALastLineWithoutItsLineEnd) {
               "+A\n");
 }
 
+// What the files hold reaches the terminal only as printable characters: an escape sequence, a
+// CSI (U+009B) and an LF within a DOS line are shown, never sent, by --check and --schedule alike.
+TEST(Options, TheFilesBytesReachTheTerminalShown) {
+    Example example(
+        "\x1b[2J heading\r\n"
+        "0741 \x1b[31m\xc2\x9b" "2J\nFAKE ROW\r\n");
+    writeFile(example.directory.path / "HALYX.INI", "[Engine]\r\nNote=\x1b]0;root\x07\xc2\x9b" "2J\r\n");
+    std::string schedule = "00  line 1: ^[[2J heading  (MAXMAXFRAME=2, MINMAXFRAME=0)\n";
+    for (int hour = 1; hour < 24; ++hour) {
+        char head[5];
+        snprintf(head, sizeof head, "%02d  ", hour);
+        schedule += std::string(head) +
+                    (hour == 7 ? "line 2: 0741 ^[[31m<U+009B>2J^JFAKE ROW  (MAXMAXFRAME=4, MINMAXFRAME=1)\n" : "no entry\n");
+    }
+    struct Row {
+        const char* option;
+        std::string out;
+    } rows[] = {
+        {"--check",
+         "At 07:15:00, hour 07\n"
+         "Entry: ZENTOR.INI line 2: 0741 ^[[31m<U+009B>2J^JFAKE ROW\n"
+         "Limits: MAXMAXFRAME=4, MINMAXFRAME=1\n"
+         "--- HALYX.INI\n"
+         "+++ HALYX.INI (at 07:15)\n"
+         "@@ -1,2 +1,2 @@\n"
+         "-[Engine]\n"
+         "-Note=^[]0;root^G<U+009B>2J\n"
+         "+[ENGINE]\n"
+         "+NOTE=^[]0;ROOT^G<U+009B>2J\n"},
+        {"--schedule", schedule},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Outcome outcome = example.run({row.option});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, row.out);
+        EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(outcome.out.find("\xc2\x9b"), std::string::npos);
+    }
+}
+
 TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
     Example example;
     int held = open(example.directory.path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -252,6 +294,35 @@ TEST(Options, CheckTakesNoExclusiveLock) {
     EXPECT_EQ(calls.find("LOCK_EX"), std::string::npos) << calls;
 }
 
+// Ctrl-C ends --check and --schedule, which change nothing, though a run ignores it: SIGINT comes
+// (from strace, at a read of the file each option is reading) in the middle of their reading.
+TEST(Options, TheInterruptKeyEndsTheOptions) {
+    if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
+    struct Row {
+        const char* option;
+        const char* file;
+        const char* read;  // the read of the file that the signal comes at
+    } rows[] = {
+        {"--check", "HALYX.INI", "3"},      // the third of its 256 reads of 8 MiB
+        {"--schedule", "ZENTOR.INI", "5"},  // the first of hour 02's lookup
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        Example example;
+        std::string settings;
+        for (int i = 0; i < 8 * 1024 * 1024 / 16; ++i) settings += "Speed=9600\r\n#  \r\n";
+        writeFile(example.directory.path / "HALYX.INI", settings);
+        std::map<std::string, std::string> before = example.files();
+        Launch launch{example.directory.path, "07:15:00", {}, {}, {row.option}};
+        launch.tracer = {ZENTOR_STRACE, "-qq", "-o", "/dev/null", "-P", (example.directory.path / row.file).string(),
+                         "-e", "trace=read", "-e", std::string("inject=read:signal=INT:when=") + row.read};
+        Outcome outcome = runZentor(launch);
+        EXPECT_EQ(outcome.status, 128 + SIGINT);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(example.files() == before);
+    }
+}
+
 TEST(Options, HelpVersionAndAWrongCommandLine) {
     struct Row {
         std::vector<std::string> arguments;
@@ -303,35 +374,64 @@ TEST(Options, AWrongCommandLineOpensNothing) {
 }
 
 TEST(Options, ScheduleShowsWhatEachHourUses) {
-    // Comments, a heading (an entry for hour 0), a second entry for 07 that never wins, and a
-    // field that stops every hour whose entry lies below it.
-    Example example(
-        "# limits by the hour\r\n"
-        "Heading\r\n"
-        "0741 morning\r\n"
-        "0799 never used\r\n"
-        "# late\r\n"
-        "2373\r\n"
-        "D%41 no number\r\n"
-        "1255 noon\r\n");
-    Outcome outcome = example.run({"--schedule"});
-    EXPECT_EQ(outcome.status, 0);
-    std::string expected =
-        "00  line 2: Heading  (MAXMAXFRAME=0, MINMAXFRAME=0)\n";
-    for (int hour = 1; hour < 24; ++hour) {
-        char head[5];
-        snprintf(head, sizeof head, "%02d  ", hour);
-        if (hour == 7)
-            expected += std::string(head) + "line 3: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)\n";
-        else if (hour == 23)
-            expected += std::string(head) + "line 6: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)\n";
-        else
-            expected += std::string(head) + "line 7: D%41 no number  stops the run: Type mismatch\n";
+    struct Row {
+        const char* what;
+        std::string schedule;
+        std::map<int, std::string> hours;  // what those hours show
+        std::string otherHours;            // what every other hour shows
+        bool readFails = false;            // the file's second read fails, under strace
+    } rows[] = {
+        {"comments, a heading (an entry for hour 0), a second entry for 07 that never wins, and a "
+         "field that stops every hour whose entry lies below it",
+         "# limits by the hour\r\n"
+         "Heading\r\n"
+         "0741 morning\r\n"
+         "0799 never used\r\n"
+         "# late\r\n"
+         "2373\r\n"
+         "D%41 no number\r\n"
+         "1255 noon\r\n",
+         {{0, "line 2: Heading  (MAXMAXFRAME=0, MINMAXFRAME=0)"},
+          {7, "line 3: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"},
+          {23, "line 6: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)"}},
+         "line 7: D%41 no number  stops the run: Type mismatch"},
+        {"a line of 32,766 bytes is read and one of 32,767 cannot be, which stops every hour whose "
+         "entry lies below it, unshown",
+         "0741 morning\r\n# " + std::string(32764, 'x') + "\r\n1255 noon\r\n#" + std::string(32766, 'y') + "\r\n2373\r\n",
+         {{7, "line 1: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"},
+          {12, "line 3: 1255 noon  (MAXMAXFRAME=5, MINMAXFRAME=5)"}},
+         "line 4  stops the run: Illegal function call"},
+        {"a read that fails after the open: hour 00's lookup, whose second read it is, stops at the line "
+         "it was to read",
+         "0741 morning\r\n1255 noon\r\n",
+         {{0, "line 3  stops the run: Device I/O error"},
+          {7, "line 1: 0741 morning  (MAXMAXFRAME=4, MINMAXFRAME=1)"},
+          {12, "line 2: 1255 noon  (MAXMAXFRAME=5, MINMAXFRAME=5)"}},
+         "no entry", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Without strace the row that needs it is left out, as the build says of strace's tests.
+        if (row.readFails && std::string(ZENTOR_STRACE).empty()) continue;
+        Example example(row.schedule);
+        Launch launch{example.directory.path, "07:15:00", {}, {}, {"--schedule"}};
+        if (row.readFails)
+            launch.tracer = {ZENTOR_STRACE, "-qq", "-o", "/dev/null", "-P", (example.directory.path / "ZENTOR.INI").string(),
+                             "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"};
+        Outcome outcome = runZentor(launch);
+        EXPECT_EQ(outcome.status, 0);
+        std::string expected;
+        for (int hour = 0; hour < 24; ++hour) {
+            char head[5];
+            snprintf(head, sizeof head, "%02d  ", hour);
+            auto shown = row.hours.find(hour);
+            expected += head + (shown != row.hours.end() ? shown->second : row.otherHours) + "\n";
+        }
+        EXPECT_EQ(outcome.out, expected);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
+        EXPECT_EQ(example.files().size(), 2u);
     }
-    EXPECT_EQ(outcome.out, expected);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
-    EXPECT_EQ(example.files().size(), 2u);
 }
 
 TEST(Options, ScheduleOfAFileThatCannotBeReadGivesTheRunsReport) {

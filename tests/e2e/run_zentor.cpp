@@ -73,9 +73,11 @@ pid_t forkChild() {
         dup2(err, STDERR_FILENO);
     }
     if (launch.user && (setgroups(0, nullptr) != 0 || setgid(*launch.user) != 0 || setuid(*launch.user) != 0)) _exit(122);
-    if (launch.fileSizeLimit) {
-        struct rlimit limit{static_cast<rlim_t>(*launch.fileSizeLimit), static_cast<rlim_t>(*launch.fileSizeLimit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    for (auto [resource, bytes] :
+         {std::pair{RLIMIT_FSIZE, launch.fileSizeLimit}, std::pair{RLIMIT_AS, launch.addressSpaceLimit}}) {
+        if (!bytes) continue;
+        struct rlimit limit{static_cast<rlim_t>(*bytes), static_cast<rlim_t>(*bytes)};
+        setrlimit(resource, &limit);
     }
     // libfaketime preloaded by hand: its wrapper needs shared memory, which a file size limit
     // would refuse it.

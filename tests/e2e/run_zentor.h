@@ -26,6 +26,7 @@ struct Launch {
     std::optional<uid_t> user;                        // run as this user and its group (from root)
     std::vector<std::string> tracer;                  // a command to start zentor under, such as strace
     int inherited = 0;                                // descriptors left open to zentor, above the standard ones
+    std::optional<long> addressSpaceLimit;            // bytes, as `ulimit -v` would set
 };
 
 // Runs zentor with standard input from /dev/null and its output into pipes, to its end.
