@@ -123,6 +123,10 @@ DosAnswer CheckPlatform::renameEntry(const char* from, const char* to) {
     auto found = files.find(from);
     // The run renames only the file it wrote.
     if (found == files.end()) return DosAnswer{0, dos::kFileNotFound, dos::kNoCritical};
+    // The adapter checks what a run's rename would need (that the new file can keep what the old
+    // one has), and renames nothing.
+    DosAnswer checked = next_.renameEntry(from, to);
+    if (checked.failed()) return checked;
     KeptFile kept = std::move(found->second);
     files.erase(found);
     files[to] = std::move(kept);

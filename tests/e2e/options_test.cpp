@@ -209,9 +209,10 @@ TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
         std::function<void(const fs::path&)> setUp;
         std::optional<uid_t> user;
         const char* report;
+        bool givesFiles = true;  // the set-up gives files to another user, which takes root
     } rows[] = {
         {"a read-only settings file", [](const fs::path& d) { chmod((d / "HALYX.INI").c_str(), 0444); }, {},
-         "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n"},
+         "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n", false},
         {"a directory where the user can make no file",
          [](const fs::path& d) {
              for (const char* name : {"", "HALYX.INI", "ZENTOR.INI"})
@@ -219,10 +220,17 @@ TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
              chmod(d.c_str(), 0555);
          },
          kNobody, "\r\nPath/File access error in module ZENTOR   at address 0000:0050\r\n"},
+        {"settings whose owner root's run, as the directory's, cannot give their replacement",
+         [](const fs::path& d) {
+             for (const char* name : {"", "ZENTOR.INI"})
+                 if (chown((d / name).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << name;
+             chmod(d.c_str(), 0755);
+         },
+         {}, "\r\nPermission denied in module ZENTOR   at address 0000:0073\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.user && geteuid() != 0) GTEST_SKIP() << "running as another user takes root";
+        if (row.givesFiles && geteuid() != 0) GTEST_SKIP() << "giving files to another user takes root";
         Example example;
         row.setUp(example.directory.path);
         Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
