@@ -35,8 +35,9 @@ int writeAttribute(int fd, const char* name, const AttributeValue& value) {
 
 }  // namespace
 
-// The attributes first and the mode last, since a change of owner may clear bits and an ACL sets
-// the group's; giving the owner takes root, giving the group being one of it.
+// The owner and group first: they are what the run's user is most often refused (giving the
+// owner takes root, giving the group being one of it), and until they are given the file opens to
+// no one else. The mode last, since a change of owner may clear bits and an ACL sets the group's.
 int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before) {
     struct stat st;
     if (fstat(to, &st) != 0) return errno;
@@ -45,12 +46,12 @@ int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before
     before.mode = st.st_mode & kPermissionBits;
     for (size_t i = 0; i < kKeptAttributeCount; ++i)
         if (int error = readAttribute(to, kKeptAttributes[i], before.values[i])) return error;
+    if (fchown(to, fromSt.st_uid, fromSt.st_gid) != 0) return errno;
     for (const char* name : kKeptAttributes) {
         AttributeValue value;
         if (int error = readAttribute(from, name, value)) return error;
         if (int error = writeAttribute(to, name, value)) return error;
     }
-    if (fchown(to, fromSt.st_uid, fromSt.st_gid) != 0) return errno;
     return fchmod(to, fromSt.st_mode & kPermissionBits) == 0 ? 0 : errno;
 }
 

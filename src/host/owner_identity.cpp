@@ -1,11 +1,14 @@
-// Root's run in another user's directory becomes that user before it touches a file there.
+// Root's run in another user's directory becomes that user before it touches a file there, and a
+// run that stays itself keeps no capability it could use on a directory that is not its own.
 #include "host/owner_identity.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <stdlib.h>
@@ -16,6 +19,7 @@ namespace {
 constexpr uid_t kRoot = 0;
 constexpr size_t kFirstAccountBuffer = 16 * 1024;
 constexpr size_t kLargestAccountBuffer = 1024 * 1024;
+constexpr int kCapabilityWords = 2;  // the 64 capabilities of version 3, 32 a word
 
 HostFailure refused(int error) { return {error ? error : EPERM, HostCall::ActAsOwner}; }
 
@@ -51,18 +55,37 @@ bool becameOnly(uid_t user, gid_t group) {
            euid == user && suid == user && rgid == group && egid == group && sgid == group;
 }
 
+// Every capability given up, and none left in any set: a run that is not root may still have
+// been given some (a file capability, an ambient set), and a change of user keeps them where the
+// process was told to (its securebits).
+bool holdsNoCapability() {
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[kCapabilityWords] = {};
+    if (syscall(SYS_capset, &header, sets) != 0 || syscall(SYS_capget, &header, sets) != 0) return false;
+    for (const __user_cap_data_struct& set : sets)
+        if (set.effective || set.permitted || set.inheritable) return false;
+    return true;
+}
+
 }  // namespace
 
 HostFailure actAsOwnerOf(int directory) {
-    if (geteuid() != kRoot) return {};
+    if (geteuid() != kRoot) return holdsNoCapability() ? HostFailure{} : refused(EPERM);
     struct stat st;
     if (fstat(directory, &st) != 0) return {errno, HostCall::Open};
-    if (st.st_uid == kRoot) return st.st_mode & (S_IWGRP | S_IWOTH) ? refused(EPERM) : HostFailure{};
+    // Others who may write in the directory control its names as its owner does: anyone, or the
+    // members of root's group.
+    if (st.st_mode & S_IWOTH || (st.st_uid == kRoot && st.st_mode & S_IWGRP)) return refused(EPERM);
+    if (st.st_uid == kRoot) return {};
     gid_t group = 0;
     if (int error = takeAccount(st.st_uid, group)) return refused(error);
+    // With no securebits, the change of user clears every capability; they cannot be cleared
+    // where they are locked.
+    if (prctl(PR_GET_SECUREBITS) != 0 && prctl(PR_SET_SECUREBITS, 0) != 0) return refused(errno);
     // The group before the user, which then can no longer change it.
     if (setresgid(group, group, group) != 0 || setresuid(st.st_uid, st.st_uid, st.st_uid) != 0) return refused(errno);
-    if (!becameOnly(st.st_uid, group)) return refused(EPERM);
+    if (!becameOnly(st.st_uid, group) || !holdsNoCapability()) return refused(EPERM);
     // The owner may signal the run now, but not trace it or reach its descriptors, which were
     // opened as root (standard output may be root's log).
     prctl(PR_SET_DUMPABLE, 0);

@@ -9,13 +9,14 @@
 namespace zentor {
 
 // Decided once, when the directory is open and locked and before any file in it is opened. A run
-// that is not root acts as itself, and so does root in a directory of its own that no group and
-// no other user may write. Root in a directory another user owns takes that user's account for
-// good: its supplementary groups, its group and its user, real, effective and saved; then the
-// directory must let that user read and search it, as the user's own run would need. Refused, with
-// nothing opened: root's directory that a group or others may write (a member could do there what
-// the owner does), an owner with no account (the run cannot know its groups), and an identity the
-// system will not give.
+// that is not root acts as itself, with no capability; root in a directory of its own that no
+// group and no other user may write acts as root. Root in a directory another user owns takes
+// that user's account for good: its supplementary groups, its group and its user, real,
+// effective and saved, and no capability; then the directory must let that user read and search
+// it, as the user's own run would need. Refused, with nothing opened, in root's run: a directory
+// that any user may write, and root's that a group may write (they could do there what its owner
+// does), an owner with no account (the run cannot know its groups), and an identity the system
+// will not give.
 HostFailure actAsOwnerOf(int directory);
 
 }  // namespace zentor

@@ -185,6 +185,9 @@ TEST(LinuxRun, TheRunActsAsTheDirectorysOwner) {
         {"the settings in a group the owner is not in", nobody, 0755, {kNobody, kRoot}, {}, "Permission denied", 0x0073,
          nobody},
         {"a directory its owner cannot read", nobody, 0300, nobody, {}, "Path/File access error", 0x0020, {}},
+        // A group of the owner's, often the owner's alone: the run does there what the owner's does.
+        {"another user's directory that its group may write", nobody, 0775, nobody, {}, nullptr, 0, {}},
+        {"another user's directory that anyone may write", nobody, 0757, nobody, {}, "Permission denied", 0x0020, {}},
         {"root's directory that its group may write", root, 0775, root, {}, "Permission denied", 0x0020, {}},
         {"root's directory that others may write", root, 0757, root, {}, "Permission denied", 0x0020, {}},
         {"root's sticky directory that anyone may write", root, 01777, root, {}, "Permission denied", 0x0020, {}},
@@ -229,6 +232,46 @@ TEST(LinuxRun, TheRunActsAsTheDirectorysOwner) {
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         EXPECT_EQ(st.st_uid, row.swap->user);
         EXPECT_EQ(st.st_gid, row.swap->group);
+    }
+}
+
+// However it was started, a run that acts as a user has no capability left to read past that
+// user's permissions: root told to keep its capabilities across a change of user, and another
+// user given one for the run. The schedule is root's alone, in the other user's directory.
+TEST(LinuxRun, ARunActingAsAUserKeepsNoCapability) {
+    if (geteuid() != 0) GTEST_SKIP() << "starting runs with capabilities takes root";
+    constexpr uid_t kNobody = 65534;
+    const std::string nobody = std::to_string(kNobody);
+    struct Row {
+        const char* what;
+        std::vector<std::string> startedUnder;
+        const char* report;
+    } rows[] = {
+        {"root", {}, "Path/File access error"},
+        {"root keeping its capabilities as another user", {"/usr/bin/setpriv", "--securebits", "+no_setuid_fixup"},
+         "Path/File access error"},
+        // Told so for good, root cannot act as the owner, and acts not at all.
+        {"root locked into keeping them",
+         {"/usr/bin/setpriv", "--securebits", "+no_setuid_fixup,+no_setuid_fixup_locked"}, "Permission denied"},
+        {"the user with a capability to read any file",
+         {"/usr/bin/setpriv", "--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", "--inh-caps=+dac_read_search",
+          "--ambient-caps=+dac_read_search"},
+         "Path/File access error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Example example;
+        const fs::path& directory = example.directory.path;
+        ASSERT_EQ(chown((directory / "HALYX.INI").c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chmod((directory / "ZENTOR.INI").c_str(), 0600), 0);
+        ASSERT_EQ(chown(directory.c_str(), kNobody, kNobody), 0);
+        // The real clock: any hour fails at the schedule's open.
+        Launch launch{directory, "", {}, {}, {}};
+        launch.tracer = row.startedUnder;
+        Outcome outcome = runZentor(launch);
+        EXPECT_EQ(outcome.status, 255) << outcome.err;
+        EXPECT_EQ(outcome.out, reportAt(row.report, 0x0020));
+        EXPECT_EQ(readFile(directory / "HALYX.INI"), kSettings);
     }
 }
 

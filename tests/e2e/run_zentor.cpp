@@ -84,10 +84,12 @@ pid_t forkChild() {
     for (int i = 0; i < launch.inherited; ++i)
         if (open("/dev/null", O_RDONLY) < 0) _exit(123);
     std::vector<std::string> variables = environmentFor(launch);
-    variables.push_back("FAKETIME=@2026-12-23 " + launch.clock);
     // A tracer is given the library too, so that zentor uses the files libfaketime made for the
     // tracer, which carry the pid that waitFor removes them by.
-    variables.push_back(std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME);
+    if (!launch.clock.empty()) {
+        variables.push_back("FAKETIME=@2026-12-23 " + launch.clock);
+        variables.push_back(std::string("LD_PRELOAD=") + ZENTOR_LIBFAKETIME);
+    }
     // A sanitized zentor would refuse to start with a library loaded before its own run-time, and
     // its leak check, which cannot work under a tracer, would fail a traced run that returns.
     variables.push_back(launch.tracer.empty() ? "ASAN_OPTIONS=verify_asan_link_order=0"

@@ -19,7 +19,9 @@ struct Outcome {
 
 struct Launch {
     std::filesystem::path directory;
-    std::string clock;                              // "07:15:00" or "13:59:59.60", on 2026-12-23
+    std::string clock;                              // "07:15:00" or "13:59:59.60", on 2026-12-23; empty: the clock's,
+                                                    // without libfaketime (whose files a tracer
+                                                    // that changes user would keep from zentor)
     std::map<std::string, std::string> environment;  // added to a copy of this process's, NO87 removed
     std::optional<long> fileSizeLimit;                // bytes, as `ulimit -f` would set
     std::vector<std::string> arguments;               // given to zentor, which ignores them
