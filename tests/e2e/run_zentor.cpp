@@ -98,11 +98,12 @@ pid_t forkChild() {
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     // Under memcheck on request: any error or leak is then an exit status and words on
-    // standard error, both of which the tests check.
+    // standard error, both of which the tests check. Without its debugger's FIFOs in /tmp, which
+    // a zentor that became another user could not remove there at its exit.
     std::vector<const char*> argv;
     for (const auto& word : launch.tracer) argv.push_back(word.c_str());
     if (launch.tracer.empty() && getenv("ZENTOR_E2E_VALGRIND"))
-        argv = {ZENTOR_VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
+        argv = {ZENTOR_VALGRIND, "-q", "--vgdb=no", "--error-exitcode=99", "--leak-check=full",
                 "--errors-for-leak-kinds=definite,indirect,possible"};
     argv.push_back(ZENTOR_BINARY);
     for (const auto& argument : launch.arguments) argv.push_back(argument.c_str());
