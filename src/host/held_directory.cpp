@@ -336,6 +336,7 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     if (HostFailure failure = enter(toPath, to)) return failure;
     bool made = made_.fd >= 0 && strcmp(made_.file.path.text, fromPath.text) == 0;
     if (!made) return exchange(from, to, false);
+    madeBefore_.recorded = false;
     int error = step(Step::Give);
     if (!error) error = giveKept(made_.fd, held_.fd, held_.file.st, madeBefore_);
     HostFailure failure = error ? HostFailure{error, HostCall::Give} : exchange(from, to, true);

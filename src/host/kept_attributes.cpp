@@ -10,12 +10,6 @@
 namespace zentor {
 namespace {
 
-// As an editor that saves by renaming keeps them: the access ACL, which a fresh file may have been
-// given from the directory's default and so loses when the old file had none (the directory's
-// owner sets that default, which would open the settings to whoever it names once the mode gives
-// its mask the group's bits), and the security label. A file system without them has none to keep.
-constexpr const char* kKeptAttributes[kKeptAttributeCount] = {"system.posix_acl_access", "security.selinux"};
-
 constexpr mode_t kPermissionBits = 0777;
 
 bool noAttribute(int error) { return error == ENODATA || error == EOPNOTSUPP; }
@@ -39,6 +33,7 @@ int writeAttribute(int fd, const char* name, const AttributeValue& value) {
 // owner takes root, giving the group being one of it), and until they are given the file opens to
 // no one else. The mode last, since a change of owner may clear bits and an ACL sets the group's.
 int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before) {
+    before.recorded = false;
     struct stat st;
     if (fstat(to, &st) != 0) return errno;
     before.owner = st.st_uid;
@@ -46,6 +41,7 @@ int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before
     before.mode = st.st_mode & kPermissionBits;
     for (size_t i = 0; i < kKeptAttributeCount; ++i)
         if (int error = readAttribute(to, kKeptAttributes[i], before.values[i])) return error;
+    before.recorded = true;
     if (fchown(to, fromSt.st_uid, fromSt.st_gid) != 0) return errno;
     for (const char* name : kKeptAttributes) {
         AttributeValue value;
@@ -70,6 +66,7 @@ bool mayGiveOwner(const struct stat& st) {
 
 // Each step is tried whatever the one before gave: on the run's own file, nothing refuses them.
 void takeBackKept(int fd, const MadeAttributes& before) {
+    if (!before.recorded) return;
     int ignored = fchmod(fd, before.mode);
     for (size_t i = 0; i < kKeptAttributeCount; ++i) ignored |= writeAttribute(fd, kKeptAttributes[i], before.values[i]);
     ignored |= fchown(fd, before.owner, before.group);

@@ -12,7 +12,12 @@
 
 namespace zentor {
 
-constexpr size_t kKeptAttributeCount = 2;
+// As an editor that saves by renaming keeps them: the access ACL, which a fresh file may have been
+// given from the directory's default and so loses when the old file had none (the directory's
+// owner sets that default, which would open the settings to whoever it names once the mode gives
+// its mask the group's bits), and the security label. A file system without them has none to keep.
+inline constexpr const char* kKeptAttributes[] = {"system.posix_acl_access", "security.selinux"};
+constexpr size_t kKeptAttributeCount = sizeof kKeptAttributes / sizeof *kKeptAttributes;
 constexpr size_t kAttributeRoom = 4096;
 
 struct AttributeValue {
@@ -20,8 +25,9 @@ struct AttributeValue {
     char bytes[kAttributeRoom];
 };
 
-// What a made file had before it was given another's.
+// What a made file had before it was given another's; nothing until giveKept has read it.
 struct MadeAttributes {
+    bool recorded = false;
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
@@ -37,7 +43,8 @@ int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before
 // user only itself and a group it is in. For a run that only looks, which gives nothing.
 bool mayGiveOwner(const struct stat& st);
 
-// Puts back what giveKept kept, the mode first, so that no moment gives more than either had.
+// Puts back what giveKept kept, if it kept anything, the mode first, so that no moment gives more
+// than either had.
 void takeBackKept(int fd, const MadeAttributes& before);
 
 }  // namespace zentor

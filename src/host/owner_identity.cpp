@@ -23,8 +23,9 @@ constexpr int kCapabilityWords = 2;  // the 64 capabilities of version 3, 32 a w
 
 HostFailure refused(int error) { return {error ? error : EPERM, HostCall::ActAsOwner}; }
 
-// The owner's account: its name and group. A buffer too small for the entry is made larger.
-int takeAccount(uid_t owner, gid_t& group) {
+// The owner's account looked up, its supplementary groups taken and its group given. A buffer
+// too small for the entry is made larger.
+int takeAccountGroups(uid_t owner, gid_t& group) {
     for (size_t size = kFirstAccountBuffer; size <= kLargestAccountBuffer; size *= 2) {
         char* buffer = static_cast<char*>(malloc(size));
         if (!buffer) return ENOMEM;
@@ -55,10 +56,10 @@ bool becameOnly(uid_t user, gid_t group) {
            euid == user && suid == user && rgid == group && egid == group && sgid == group;
 }
 
-// Every capability given up, and none left in any set: a run that is not root may still have
-// been given some (a file capability, an ambient set), and a change of user keeps them where the
-// process was told to (its securebits).
-bool holdsNoCapability() {
+// Gives up every capability; true when none is left in any set. A run that is not root may still
+// have been given some (a file capability, an ambient set), and a change of user keeps them where
+// the process was told to (its securebits).
+bool giveUpCapabilities() {
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct sets[kCapabilityWords] = {};
@@ -71,7 +72,7 @@ bool holdsNoCapability() {
 }  // namespace
 
 HostFailure actAsOwnerOf(int directory) {
-    if (geteuid() != kRoot) return holdsNoCapability() ? HostFailure{} : refused(EPERM);
+    if (geteuid() != kRoot) return giveUpCapabilities() ? HostFailure{} : refused(EPERM);
     struct stat st;
     if (fstat(directory, &st) != 0) return {errno, HostCall::Open};
     // Others who may write in the directory control its names as its owner does: anyone, or the
@@ -79,13 +80,13 @@ HostFailure actAsOwnerOf(int directory) {
     if (st.st_mode & S_IWOTH || (st.st_uid == kRoot && st.st_mode & S_IWGRP)) return refused(EPERM);
     if (st.st_uid == kRoot) return {};
     gid_t group = 0;
-    if (int error = takeAccount(st.st_uid, group)) return refused(error);
+    if (int error = takeAccountGroups(st.st_uid, group)) return refused(error);
     // With no securebits, the change of user clears every capability; they cannot be cleared
     // where they are locked.
     if (prctl(PR_GET_SECUREBITS) != 0 && prctl(PR_SET_SECUREBITS, 0) != 0) return refused(errno);
     // The group before the user, which then can no longer change it.
     if (setresgid(group, group, group) != 0 || setresuid(st.st_uid, st.st_uid, st.st_uid) != 0) return refused(errno);
-    if (!becameOnly(st.st_uid, group) || !holdsNoCapability()) return refused(EPERM);
+    if (!becameOnly(st.st_uid, group) || !giveUpCapabilities()) return refused(EPERM);
     // The owner may signal the run now, but not trace it or reach its descriptors, which were
     // opened as root (standard output may be root's log).
     prctl(PR_SET_DUMPABLE, 0);

@@ -167,6 +167,8 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
          "saved\r\n", "NEW\r\n"},
         {"the swap file replaced before the rename", {Step::Hold, replaceTheSwapFile, Step::Hold, 0}, dos::kFileNotFound,
          kNoCritical, "read\r\n", "other\r\n"},
+        {"giving the settings' attributes fails", {Step::Give, nullptr, Step::Give, EIO}, kInt24, kDevice, "read\r\n",
+         "NEW\r\n"},
         {"the swap file replaced while it is given its mode", {Step::Give, replaceTheSwapFile, Step::Give, 0},
          dos::kFileNotFound, kNoCritical, "read\r\n", "other\r\n"},
         // What was under the swap file's name at the exchange is taken for a newer save.
