@@ -18,15 +18,10 @@
 namespace zentor {
 namespace {
 
-constexpr uint16_t kStringSpace = 65520;
-constexpr uint16_t kRecords = 255;
 constexpr char kSettingsPath[] = "C:\\HALYX.INI";
 constexpr char kSwapPath[] = "C:\\ZENTOR.SWP";
 
-// The run's own storage, as the plain run's: nothing is allocated before the run can report.
-uint8_t store[kStringSpace];
-// Records are large and taken as they are needed: in static storage, the untouched cost nothing.
-ChannelRecord records[kRecords];
+// The check's run; nothing is allocated before it can report.
 Runtime runtime;
 CheckPlatform* checking = nullptr;
 
@@ -115,12 +110,12 @@ void printOut(Platform& host, const std::string& text) {
     }
 }
 
-int checkRun(Platform& host, const Options& options) {
+int checkRun(Platform& host, const Options& options, const RunStorage& storage) {
     // Nothing here allocates: the first allocation comes once the run can report its failure.
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr, kSettingsPath, kSwapPath);
     check.atEnd = tellWhatWouldBe;
     checking = &check;
-    initRuntime(runtime, check, store, kStringSpace, records, kRecords);
+    initRuntime(runtime, check, storage.store, storage.storeSize, storage.records, storage.recordCount);
     std::set_new_handler(runOutOfMemory);
     int status = programEntry(runtime);
     std::set_new_handler(nullptr);

@@ -5,12 +5,21 @@
 
 #include "cli/options.h"
 #include "platform/platform.h"
+#include "run/channel_table.h"
 
 namespace zentor {
 
-// --check: the run, writing nothing, then what it would have done. Returns only when start-up
-// sends the program back to the system at once.
-int checkRun(Platform& host, const Options& options);
+// The storage a run of the core is given: its string space and its channel records.
+struct RunStorage {
+    uint8_t* store;
+    uint16_t storeSize;
+    ChannelRecord* records;
+    uint16_t recordCount;
+};
+
+// --check: the run, writing nothing, then what it would have done, in the storage a run would
+// have. Returns only when start-up sends the program back to the system at once.
+int checkRun(Platform& host, const Options& options, const RunStorage& storage);
 
 // --schedule: the entry for each hour; the exit status.
 int listSchedule(Platform& host);

@@ -15,7 +15,6 @@
 namespace zentor {
 namespace {
 
-constexpr uint16_t kStringSpace = 65520;
 constexpr uint16_t kChannel = 1;
 constexpr uint16_t kQueryRecords = 2;
 
@@ -46,8 +45,8 @@ struct QueryRun {
     Runtime rt;
 
     QueryRun(Platform& next, const ClockReading* clock)
-        : os(next, clock), store(kStringSpace), records(new ChannelRecord[kQueryRecords]) {
-        initRuntime(rt, os, store.data(), kStringSpace, records.get(), kQueryRecords);
+        : os(next, clock), store(kLargestStringSpace), records(new ChannelRecord[kQueryRecords]) {
+        initRuntime(rt, os, store.data(), kLargestStringSpace, records.get(), kQueryRecords);
         rt.version = next.version();
         // Nobody waits at a key prompt for a query.
         rt.end.inputRedirected = true;

@@ -12,13 +12,15 @@
 
 namespace {
 
-constexpr uint16_t kStringSpace = 65520;
 constexpr uint16_t kRecords = 255;  // a record for every channel number
 constexpr char kVersion[] = "zentor " ZENTOR_VERSION "\n";
 constexpr int kUsageStatus = 2;
 
-uint8_t stringStore[kStringSpace];
+// The run's storage, for the run or for --check's: records are large and taken as they are
+// needed, so in static storage the untouched cost nothing.
+uint8_t stringStore[zentor::kLargestStringSpace];
 zentor::ChannelRecord records[kRecords];
+constexpr zentor::RunStorage kStorage{stringStore, zentor::kLargestStringSpace, records, kRecords};
 zentor::Runtime runtime;
 zentor::LinuxPlatform host;
 
@@ -52,11 +54,11 @@ int main(int argc, char** argv) {
         return 0;
     case zentor::Mode::Check:
         host.onlyLook();
-        return zentor::checkRun(host, options);
+        return zentor::checkRun(host, options, kStorage);
     case zentor::Mode::Schedule:
         host.onlyLook();
         return zentor::listSchedule(host);
     }
-    zentor::initRuntime(runtime, host, stringStore, kStringSpace, records, kRecords);
+    zentor::initRuntime(runtime, host, kStorage.store, kStorage.storeSize, kStorage.records, kStorage.recordCount);
     return zentor::programEntry(runtime);
 }

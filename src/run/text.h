@@ -7,6 +7,8 @@
 namespace zentor {
 
 constexpr uint16_t kMaxTextLength = 32767;
+// The most a string space holds, which the Linux program gives every run of the core.
+constexpr uint16_t kLargestStringSpace = 65520;
 constexpr uint8_t kTextSlots = 32;  // one bit each in StringSpace::used
 
 // A text is the number of its slot in the string space. Slot 0 is the empty text, which takes no
