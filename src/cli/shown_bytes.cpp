@@ -33,13 +33,18 @@ constexpr uint8_t kContinuationHigh = 0xBF;
 
 // The code points shown by number: the C1 controls, which a terminal may take for the start of
 // an escape sequence (U+009B is CSI), the Unicode bidirectional controls, which reorder what
-// stands around them, and the line and paragraph separators.
+// stands around them, the line and paragraph separators, and the format characters that print
+// as nothing (soft hyphen, Mongolian vowel separator, zero-width space and joiners, word joiner
+// and invisible operators, byte order mark, interlinear annotation marks, tags), which would make
+// a key that is no setting's look like one.
 struct CodeRange {
     uint32_t first, last;
 };
 
 constexpr CodeRange kShownByNumber[] = {
-    {0x0080, 0x009F}, {0x061C, 0x061C}, {0x200E, 0x200F}, {0x2028, 0x2029}, {0x202A, 0x202E}, {0x2066, 0x2069},
+    {0x0080, 0x009F}, {0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F},
+    {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x2069}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+    {0xE0000, 0xE007F},
 };
 
 // The length of the well-formed sequence at `at`, and its code point; 0 where there is none.
