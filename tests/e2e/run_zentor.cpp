@@ -83,6 +83,8 @@ pid_t forkChild() {
     // would refuse it.
     for (int i = 0; i < launch.inherited; ++i)
         if (open("/dev/null", O_RDONLY) < 0) _exit(123);
+    // An alarm outlasts the exec: a run that would go on for ever ends, and its test with it.
+    if (launch.timeLimit) alarm(launch.timeLimit);
     std::vector<std::string> variables = environmentFor(launch);
     // A tracer is given the library too, so that zentor uses the files libfaketime made for the
     // tracer, which carry the pid that waitFor removes them by.

@@ -28,6 +28,7 @@ struct Launch {
     std::optional<uid_t> user;                        // run as this user and its group (from root)
     std::vector<std::string> tracer;                  // a command to start zentor under, such as strace
     int inherited = 0;                                // descriptors left open to zentor, above the standard ones
+    unsigned timeLimit = 0;                           // seconds until zentor is ended with SIGALRM; 0: none
     std::optional<long> addressSpaceLimit;            // bytes, as `ulimit -v` would set
 };
 

@@ -2,12 +2,12 @@
 // the file with those NULs written out, at the cost of its data, on tmpfs and on the file system
 // of the temporary directory.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -24,6 +24,10 @@ constexpr size_t kRead = 32 * 1024;  // what a read asks Linux for
 constexpr off_t kTebibyte = off_t{1} << 40;
 // NULs written out for a hole longer than this: any run of NULs reads as any other.
 constexpr off_t kLongestWrittenHole = 16 * kPage;
+// What a run reads a hole as.
+constexpr off_t kHoleRead = 1;
+// A run that reads a tebibyte byte by byte takes most of an hour.
+constexpr unsigned kTimeLimit = 10;
 
 // A file as pieces of data at their offsets, holes between them, and its length, which may leave
 // a hole at its end too.
@@ -32,13 +36,12 @@ struct Layout {
     off_t length;
 };
 
-// The bytes with the holes' NULs written out (a long one shortened), where a piece ends at the
-// page before a hole so that the hole lies where the layout puts it.
-std::string writtenOut(const Layout& layout) {
+// The bytes with the holes' NULs written out, those of a hole longer than `longest` left out.
+std::string writtenOut(const Layout& layout, off_t longest) {
     std::string bytes;
     off_t at = 0;
     auto hole = [&](off_t upTo) {
-        if (upTo > at) bytes.append(static_cast<size_t>(std::min(upTo - at, kLongestWrittenHole)), '\0');
+        if (upTo > at) bytes.append(static_cast<size_t>(std::min(upTo - at, longest)), '\0');
         at = upTo;
     };
     for (const auto& [offset, data] : layout.pieces) {
@@ -91,18 +94,30 @@ std::string everyHour() {
     return schedule;
 }
 
-// What a run and --schedule give in a directory.
+// What a run, --schedule and --check give in a directory.
 struct Seen {
     Outcome run;
     Outcome schedule;
+    Outcome check;
     std::string settings;
     bool swapLeft = false;
+    bool timedOut = false;  // a run went past the time limit, and nothing after it was run
 };
 
 Seen seenIn(const fs::path& directory, const std::string& clock) {
     Seen seen;
-    seen.schedule = runZentor({directory, clock, {}, {}, {"--schedule"}});
-    seen.run = runZentor({directory, clock, {}, {}, {}});
+    auto launched = [&](std::vector<std::string> arguments) {
+        Launch launch{directory, clock, {}, {}, arguments};
+        launch.timeLimit = kTimeLimit;
+        return runZentor(launch);
+    };
+    const std::pair<Outcome*, std::vector<std::string>> launches[] = {
+        {&seen.schedule, {"--schedule"}}, {&seen.check, {"--check"}}, {&seen.run, {}}};
+    for (const auto& [outcome, arguments] : launches) {
+        *outcome = launched(arguments);
+        seen.timedOut = outcome->status == 128 + SIGALRM;
+        if (seen.timedOut) return seen;
+    }
     // Rewritten, the settings are small; the schedule may claim a tebibyte, and is not read here.
     seen.settings = readFile(directory / "HALYX.INI");
     seen.swapLeft = fs::exists(directory / "ZENTOR.SWP");
@@ -156,19 +171,28 @@ TEST(SparseFiles, AHoleReadsAsTheNulsItHolds) {
                 if (written == Written::Refused) GTEST_SKIP() << under << " cannot hold " << name << " as laid out";
                 if (hasHole(layout) && written != Written::Sparse) GTEST_SKIP() << under << " makes no holes";
             }
-            writeFile(dense.path / "ZENTOR.INI", writtenOut(row.schedule));
-            writeFile(dense.path / "HALYX.INI", writtenOut(row.settings));
-            auto started = std::chrono::steady_clock::now();
+            // The run and --schedule read any run of NULs as any other; --check shows what it
+            // read, and so the file with each hole as the one NUL it reads as.
+            TempDirectory asRead(under);
+            for (const auto& [directory, longest] : {std::pair{&dense, kLongestWrittenHole}, std::pair{&asRead, kHoleRead}}) {
+                writeFile(directory->path / "ZENTOR.INI", writtenOut(row.schedule, longest));
+                writeFile(directory->path / "HALYX.INI", writtenOut(row.settings, longest));
+            }
             Seen fromHoles = seenIn(sparse.path, row.clock);
-            auto took = std::chrono::steady_clock::now() - started;
+            // Ended here, so that the files that claim a tebibyte go with their directories.
+            if (fromHoles.timedOut) {
+                ADD_FAILURE() << "a run took more than " << kTimeLimit << " seconds";
+                return;
+            }
             Seen fromNuls = seenIn(dense.path, row.clock);
+            Seen fromOneNul = seenIn(asRead.path, row.clock);
             EXPECT_EQ(fromHoles.run.status, fromNuls.run.status);
             EXPECT_EQ(fromHoles.run.out, fromNuls.run.out);
             EXPECT_EQ(fromHoles.schedule.out, fromNuls.schedule.out);
             EXPECT_EQ(fromHoles.settings, fromNuls.settings);
+            EXPECT_EQ(fromHoles.check.status, fromOneNul.check.status);
+            EXPECT_EQ(fromHoles.check.out, fromOneNul.check.out);
             EXPECT_FALSE(fromHoles.swapLeft);
-            // Read byte by byte, a tebibyte of NULs takes most of an hour.
-            EXPECT_LT(took, std::chrono::seconds(10));
         }
     }
 }
