@@ -30,8 +30,8 @@ int writeAttribute(int fd, const char* name, const AttributeValue& value) {
 }  // namespace
 
 // The owner and group first: they are what the run's user is most often refused (giving the
-// owner takes root, giving the group being one of it), and until they are given the file opens to
-// no one else. The mode last, since a change of owner may clear bits and an ACL sets the group's.
+// owner takes root, giving the group being one of it), and refused, they leave the file the run's
+// alone. The mode last, since a change of owner may clear bits and an ACL sets the group's.
 int giveKept(int to, int from, const struct stat& fromSt, MadeAttributes& before) {
     before.recorded = false;
     struct stat st;
