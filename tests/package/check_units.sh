@@ -2,8 +2,8 @@
 # Checks the systemd units in contrib/systemd: systemd-analyze verify passes, without a word, on
 # zentor.service and zentor.timer and on the template as the instance zentor@halyx, each copy
 # with ZENTOR as its program. Where a systemd manager runs, ZENTOR also runs once under the
-# template's sandboxing, through systemd-run, in a directory that another user owns: it must
-# rewrite HALYX.INI there as that user and keep its owner and mode. Skipped where systemd-analyze is missing.
+# template's sandboxing, through systemd-run, in a directory that another user owns and in one of
+# root's: it must rewrite that user's HALYX.INI in both and keep its owner and mode. Skipped where systemd-analyze is missing.
 set -eu
 command -v systemd-analyze >/dev/null 2>&1 || { echo "skipped: systemd-analyze is not installed"; exit 0; }
 # A unit names its program by an absolute path.
@@ -69,16 +69,7 @@ fi
 if [ -n "$noRun" ]; then
     echo "the sandboxed run is left out: $noRun"
 else
-    engine="$(realpath "$work")/engine"
-    mkdir "$engine"
-    exampleFiles "$engine"
     rewrittenSettings "$work/expected"
-    # The account nobody owns the directory and its files, so that root's run takes its identity
-    # there, with the capabilities the units leave it.
-    owner="$(id -u nobody):$(id -g nobody)"
-    chown -R "$owner" "$engine"
-    chmod 0750 "$engine"
-    chmod 0640 "$engine/HALYX.INI" "$engine/ZENTOR.INI"
     # The template's own settings, but for those naming its directory and program, which the run
     # gives its own; each one becomes a -p of systemd-run, kept as the positional parameters.
     awk '
@@ -90,16 +81,30 @@ else
     # A build with AddressSanitizer checks for leaks at the exit by tracing itself with ptrace, which
     # the call filter refuses; the run's own calls are what is tried here.
     if grep -q -F __asan_init "$zentor"; then set -- "$@" -p Environment=ASAN_OPTIONS=detect_leaks=0; fi
-    status=0
-    systemd-run --quiet --pipe --wait --collect -p Type=oneshot -p "WorkingDirectory=$engine" -p "ReadWritePaths=$engine" \
-        "$@" -- "$zentor" </dev/null >"$work/run.out" 2>&1 || status=$?
-    if [ "$status" != 0 ]; then fail "the sandboxed run ended with status $status: $(tr -d '\r' <"$work/run.out" | tr '\n' ' ')"
-    elif ! cmp -s "$engine/HALYX.INI" "$work/expected"; then fail "the sandboxed run did not rewrite HALYX.INI"
-    elif [ "$(stat -c %u:%g:%a "$engine/HALYX.INI")" != "$owner:640" ]; then
-        fail "the sandboxed run gave HALYX.INI $(stat -c %u:%g:%a "$engine/HALYX.INI") instead of $owner:640"
-    elif [ -e "$engine/ZENTOR.SWP" ]; then fail "the sandboxed run left ZENTOR.SWP"
-    else echo "the sandboxed run rewrote HALYX.INI and kept its owner and mode"
-    fi
+    # The account nobody owns the files, and in one directory the directory too, so that root's
+    # run takes nobody's identity there, and in the other, root's own, keeps nobody's settings with
+    # the capabilities the units leave it.
+    owner="$(id -u nobody):$(id -g nobody)"
+    for directoryOwner in "$owner" 0:0; do
+        engine="$(realpath "$work")/engine-${directoryOwner%%:*}"
+        mkdir "$engine"
+        exampleFiles "$engine"
+        chown -R "$owner" "$engine"
+        chown "$directoryOwner" "$engine"
+        chmod 0750 "$engine"
+        chmod 0640 "$engine/HALYX.INI" "$engine/ZENTOR.INI"
+        status=0
+        systemd-run --quiet --pipe --wait --collect -p Type=oneshot -p "WorkingDirectory=$engine" -p "ReadWritePaths=$engine" \
+            "$@" -- "$zentor" </dev/null >"$work/run.out" 2>&1 || status=$?
+        what="the sandboxed run in a directory of $directoryOwner"
+        if [ "$status" != 0 ]; then fail "$what ended with status $status: $(tr -d '\r' <"$work/run.out" | tr '\n' ' ')"
+        elif ! cmp -s "$engine/HALYX.INI" "$work/expected"; then fail "$what did not rewrite HALYX.INI"
+        elif [ "$(stat -c %u:%g:%a "$engine/HALYX.INI")" != "$owner:640" ]; then
+            fail "$what gave HALYX.INI $(stat -c %u:%g:%a "$engine/HALYX.INI") instead of $owner:640"
+        elif [ -e "$engine/ZENTOR.SWP" ]; then fail "$what left ZENTOR.SWP"
+        else echo "$what rewrote HALYX.INI and kept its owner and mode"
+        fi
+    done
 fi
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
