@@ -798,7 +798,8 @@ else
     else
         cp "$reserve/out" "$out"
         : >"$err"
-        expectSomeReport "$(cat "$reserve/status" 2>/dev/null)"
+        # The user's first write to the swap file finds no room it may take.
+        expectFailure "$(cat "$reserve/status" 2>/dev/null)" "Disk full" 0063
         [ "$(cat "$reserve/free.after" 2>/dev/null)" = "$(cat "$reserve/free.before")" ] ||
             problem "root's reserve shrank from $(cat "$reserve/free.before") to $(cat "$reserve/free.after" 2>/dev/null) free blocks"
         read -r owner mode size <"$reserve/swap"
