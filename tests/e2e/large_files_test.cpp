@@ -57,7 +57,10 @@ struct Directory {
 // The lowest address-space limit, to a quarter MiB, under which --check of the worked example
 // gives its diff: what zentor needs when nothing it keeps grows. No limit on the way may end it
 // with an uncaught allocation failure (SIGABRT, 134); lower ones end it before it runs at all.
+// Searched for once, by the first test that asks.
 long lowestLimitForTheExample() {
+    static long found = 0;
+    if (found) return found;
     long low = kMiB;
     long high = 1024 * kMiB;
     while (high - low > kMiB / 4) {
@@ -68,7 +71,7 @@ long lowestLimitForTheExample() {
         bool ran = outcome.status == 0 && outcome.out.rfind(kCheckHead, 0) == 0;
         (ran ? high : low) = limit;
     }
-    return high;
+    return found = high;
 }
 
 // The rows' counts are those of a bound of 1 MiB.
