@@ -18,6 +18,8 @@ struct ErrnoRow {
 
 // The first row that fits wins; an errno not listed is a general failure of the device.
 const ErrnoRow kErrnoRows[] = {
+    // Memory run out, wherever it is, is memory run out.
+    {ENOMEM, HostCall::Any, Kind::Error, dos::kNotEnoughMemory},
     // A directory the run will not act in is refused as one that another run holds.
     {0, HostCall::ActAsOwner, Kind::Sharing, 0},
     // Once a change to the directory is made, a failure to commit it, or to finish or undo an

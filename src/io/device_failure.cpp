@@ -1,4 +1,5 @@
-// Device-level failures become error numbers here, by one table, whatever the file operation.
+// Device-level failures, and a system out of memory, become error numbers here, by one table,
+// whatever the file operation.
 #include "io/device_failure.h"
 
 #include "errors/errors.h"
@@ -33,6 +34,8 @@ bool sharingViolation(Runtime& rt) {
 ErrorNumber refusalError(Runtime& rt) { return sharingViolation(rt) ? kPermissionDenied : kPathFileAccessError; }
 
 ErrorNumber deviceError(Runtime& rt, const DosAnswer& answer) {
+    // A host may run out of memory in any service, where DOS would run out of it in none.
+    if (answer.error == dos::kNotEnoughMemory) return kOutOfMemory;
     if (!answer.deviceFailed()) return kNoFailure;
     if (sharingViolation(rt)) return kPermissionDenied;
     for (const DeviceFailureRow& row : kDeviceFailures) {

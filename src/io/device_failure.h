@@ -8,11 +8,12 @@ namespace zentor {
 
 struct Runtime;
 
-// The error number for a device-level failure the answer carries, or kNoFailure when it carries
-// none.
+// The error number for a device-level failure the answer carries, or for the system's memory
+// running out in the service, or kNoFailure when it carries neither.
 ErrorNumber deviceError(Runtime& rt, const DosAnswer& answer);
 
-// Raises the error for a device-level failure when the answer carries one; returns otherwise.
+// Raises the error for a device-level failure, or for memory run out, when the answer carries
+// one; returns otherwise.
 void checkDevice(Runtime& rt, const DosAnswer& answer);
 
 // True when the system's extended error names a sharing or lock violation; always false on

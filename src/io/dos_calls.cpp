@@ -64,7 +64,8 @@ ErrorNumber deleteFailure(dos::Error dosError) {
 }
 
 ErrorNumber writeOrCloseFailure(Runtime& rt, const DosAnswer& answer) {
-    return answer.deviceFailed() ? deviceError(rt, answer) : refusalError(rt);
+    ErrorNumber system = deviceError(rt, answer);
+    return system ? system : refusalError(rt);
 }
 
 void dropChannel(Runtime& rt, ChannelRecord& record, ErrorNumber error) {
