@@ -4,15 +4,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <stdio.h>
 #include <string.h>
 
 #include "host/ending_signals.h"
+#include "host/file_locks.h"
 #include "host/kept_attributes.h"
 #include "host/owner_identity.h"
+#include "host/removal_rules.h"
+#include "host/replace_record.h"
 
 namespace zentor {
 namespace {
@@ -44,50 +46,12 @@ int renameWithoutReplacing(const Parent& from, const Parent& to) {
     return renameat(from.fd, from.name, to.fd, to.name) == 0 ? 0 : errno;
 }
 
-enum class LockListed : uint8_t { Awaited, HeldOrAwaited };
+// A test's stand-in for the moment a lease is held; false breaks it.
+bool leaseMoment() { return step(Step::Lease) == 0; }
 
-// True when the kernel lists an flock on the file: one that a process waits for (it has the file
-// open, and will write into it once the lock is free; each waiter is listed under the lock it
-// waits for), or with HeldOrAwaited, any flock at all. Without /proc, none is seen.
-bool lockListed(const struct stat& st, LockListed which) {
-    int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char wanted[48];
-    snprintf(wanted, sizeof wanted, " %02x:%02x:%lu ", major(st.st_dev), minor(st.st_dev), static_cast<unsigned long>(st.st_ino));
-    char buffer[4096];
-    size_t kept = 0;
-    bool awaited = false;
-    for (ssize_t n; !awaited && (n = read(fd, buffer + kept, sizeof buffer - 1 - kept)) > 0;) {
-        buffer[kept + static_cast<size_t>(n)] = '\0';
-        char* line = buffer;
-        for (char* end; !awaited && (end = strchr(line, '\n')); line = end + 1) {
-            *end = '\0';
-            awaited = strstr(line, which == LockListed::Awaited ? "-> FLOCK" : " FLOCK ") && strstr(line, wanted);
-        }
-        // A piece of a line waits for the rest; a line longer than the buffer names no lock.
-        kept = strlen(line);
-        if (kept == sizeof buffer - 1) kept = 0;
-        memmove(buffer, line, kept);
-    }
-    close(fd);
-    return awaited;
-}
-
-// True when no other open file has the inode of `fd`, which is then this run's alone, so that no
-// process can be waiting for its lock: the kernel grants a write lease only to the one open file
-// of an inode. The lease is given back at once. An open by another while it is held waits for
-// that (one that may not wait fails), and breaks it: then the answer is no, and the break is
-// signalled with SIGURG, which is ignored, and not with SIGIO, which would end the run. Where no
-// lease is granted (the file is another user's, or its file system has none), the answer is no
-// too. This spares the list of locks, whose reading waits until every processor has passed a
-// quiescent state.
-bool openedByNoOther(int fd) {
-    // The signal is set for each lease: giving one back sets the descriptor's signal back to SIGIO.
-    if (fcntl(fd, F_SETSIG, SIGURG) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
-    bool unbroken = step(Step::Lease) == 0 && fcntl(fd, F_GETLEASE) == F_WRLCK;
-    fcntl(fd, F_SETLEASE, F_UNLCK);
-    return unbroken;
-}
+// How often an undo may find a newer save taken out with it, and put it back, before it gives up:
+// each round takes another save, made within microseconds of the last.
+constexpr int kPutBackRounds = 8;
 
 // The file systems that cannot exchange two names say so.
 bool noExchange(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
@@ -122,8 +86,14 @@ HostFailure HeldDirectory::claim() {
 void HeldDirectory::release() {
     dropHeld();
     forgetMade();
+    for (Seen& file : read_) forgetRead(file);
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+}
+
+void HeldDirectory::forgetRead(Seen& file) {
+    if (file.fd >= 0) close(file.fd);
+    file = Seen{};
 }
 
 // Each directory on the way is entered without following a link; canonical DOS paths hold no
@@ -169,7 +139,7 @@ int HeldDirectory::openForListing(const HostPath& directory) const {
     return openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void HeldDirectory::noteRead(const HostPath& path, const struct stat& st) {
+void HeldDirectory::noteRead(const HostPath& path, const struct stat& st, int fd) {
     Seen* slot = &read_[0];
     for (Seen& file : read_) {
         if (file.known && strcmp(file.path.text, path.text) == 0) {
@@ -178,13 +148,57 @@ void HeldDirectory::noteRead(const HostPath& path, const struct stat& st) {
         }
         if (!file.known && slot->known) slot = &file;
     }
-    *slot = Seen{true, path, st};
+    forgetRead(*slot);
+    *slot = Seen{true, path, st, fcntl(fd, F_DUPFD_CLOEXEC, 0)};
+    // One open file for each file read, under whichever name: the run's locks on the file then
+    // lie on one open file, and never look like another's.
+    for (Seen& file : read_) {
+        if (&file == slot || !file.known || !sameInode(file.st, st) || file.fd < 0) continue;
+        close(file.fd);
+        file.fd = fcntl(slot->fd, F_DUPFD_CLOEXEC, 0);
+    }
 }
 
-bool HeldDirectory::changedSinceRead(const HostPath& path, const struct stat& st) const {
+const HeldDirectory::Seen* HeldDirectory::readOf(const HostPath& path) const {
     for (const Seen& file : read_)
-        if (file.known && strcmp(file.path.text, path.text) == 0) return !unchanged(file.st, st, false);
-    return false;
+        if (file.known && strcmp(file.path.text, path.text) == 0) return &file;
+    return nullptr;
+}
+
+// This run's open file of the file, as it read it under any name; -1 where it read it under none.
+int HeldDirectory::readOpenOf(const struct stat& st) const {
+    for (const Seen& file : read_)
+        if (file.known && file.fd >= 0 && sameInode(file.st, st)) return file.fd;
+    return -1;
+}
+
+// The file was put in place by a run whose replace did not end: it was killed, or could not undo
+// its exchange. If the record's name holds the file that replace took out of its place, as it
+// was, the replace stood and only its record is left; anything else there is a save of an
+// engine's that the exchange took out of its place (before the exchange, or waiting for its lock
+// to write into it), which is put back, and the name opened anew.
+HostFailure HeldDirectory::finishInterrupted(const HostPath& path, int& fd, struct stat& st) {
+    ReplaceRecord record;
+    if (!readRecord(fd, record)) return {};
+    HostPath swapPath = joined(directoryOf(path), record.swapName);
+    Parent swap;
+    Parent settings;
+    if (HostFailure failure = enter(swapPath, swap)) return failure;
+    if (HostFailure failure = enter(path, settings)) return failure;
+    struct stat taken;
+    bool putBack = fstatat(swap.fd, swap.name, &taken, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(taken.st_mode) &&
+                   !recordNames(record, taken) && !readOf(swapPath) && strcmp(swapPath.text, path.text) != 0;
+    if (putBack) {
+        if (HostFailure failure = exchangeChecked(swap, settings, st)) return failure;
+        if (HostFailure failure = commit(settings)) return failure;
+    }
+    clearRecord(fd);
+    if (!putBack) return {};
+    close(fd);
+    fd = openat(settings.fd, settings.name, kLookFlags);
+    if (fd < 0) return {errno, HostCall::Open};
+    if (fstat(fd, &st) != 0) return {errno, HostCall::Open};
+    return {S_ISREG(st.st_mode) ? 0 : EACCES, HostCall::Open};
 }
 
 HostFailure HeldDirectory::checkForWriting(const HostPath& path, struct stat& st) const {
@@ -199,25 +213,30 @@ HostFailure HeldDirectory::checkForWriting(const HostPath& path, struct stat& st
 HostFailure HeldDirectory::heldByAnother(const HostPath& path, const struct stat& st) const {
     Parent parent;
     if (HostFailure failure = enter(path, parent)) return failure;
-    // Opened for reading only, to see whether another process holds it for writing.
+    // Opened for reading only, to see whether another process holds it locked.
     int fd = openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::OpenToWrite};
     struct stat now;
-    int error = fstat(fd, &now) != 0 ? errno : !sameInode(st, now) ? EWOULDBLOCK : heldElsewhere(fd, now);
+    int error = fstat(fd, &now) != 0 ? errno : 0;
+    // The run's own locks, where it read the file under another name, are not another's.
+    int own = error ? -1 : readOpenOf(now);
+    if (!error) error = !sameInode(st, now) || lockedByAnother(own >= 0 ? own : fd, now) ? EWOULDBLOCK : 0;
     close(fd);
     return {error, HostCall::OpenToWrite};
 }
 
-// Whether another process holds the file locked, as an exclusive lock of this run's would find:
-// tried, by a run; read from the kernel's list, by a run that only looks and takes none.
-int HeldDirectory::heldElsewhere(int fd, const struct stat& st) const {
-    if (!sharing_) return lockFor(fd, true);
-    return lockListed(st, LockListed::HeldOrAwaited) ? EWOULDBLOCK : 0;
-}
-
-HostFailure HeldDirectory::checkMayMake() const {
-    if (faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return {errno, HostCall::Make};
-    return {};
+// Where a run would make the file: a directory it may write, and whatever has the name one it may
+// remove, as the making removes it.
+HostFailure HeldDirectory::checkMayMake(const HostPath& path) const {
+    Parent parent;
+    if (HostFailure failure = enter(path, parent)) return failure;
+    if (faccessat(parent.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) return {errno, HostCall::Make};
+    int fd = openat(parent.fd, parent.name, kLookFlags);
+    if (fd < 0) return errno == ENOENT ? HostFailure{} : HostFailure{errno, HostCall::Make};
+    struct stat st;
+    int error = fstat(fd, &st) != 0 ? errno : mayRemoveFrom(parent.fd, fd, st);
+    close(fd);
+    return {error, HostCall::Make};
 }
 
 HostFailure HeldDirectory::checkMayGive(const HostPath& path) const {
@@ -263,18 +282,34 @@ HostFailure HeldDirectory::holdForDelete(const HostPath& path) {
     return {};
 }
 
-// The delete's checks, on the file opened without following a link: a regular file, not
-// read-only, held by no other process (by a run, with its own lock, kept while fd is open) and
-// unchanged since this run opened it. The descriptor is the caller's when they pass.
+// The delete's checks. The file is the one this run read, as it opened it, with the shared locks
+// it took then, which an engine that locks before it writes has been waiting for ever since; one
+// that another name has since taken the place of is another program's save. It must be a regular
+// file the run may remove (not read-only, not immutable or append-only, in a directory that lets
+// the run's user remove it), on which no other process holds a lock of any kind, and unchanged
+// since it was read, so that what an engine saved without a lock is not lost to a rewrite of what
+// was there before. A file not read is opened here, and locked as a read would lock it. The
+// descriptor is the caller's when they pass.
 HostFailure HeldDirectory::openForDelete(const HostPath& path, int& fd, struct stat& st) const {
     Parent parent;
     if (HostFailure failure = enter(path, parent)) return failure;
-    fd = openat(parent.fd, parent.name, kLookFlags);
+    const Seen* read = readOf(path);
+    struct stat named;
+    if (read && fstatat(parent.fd, parent.name, &named, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Delete};
+    if (read && !sameInode(named, read->st)) return {EWOULDBLOCK, HostCall::Delete};
+    fd = read ? fcntl(read->fd, F_DUPFD_CLOEXEC, 0) : openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::Delete};
-    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : heldElsewhere(fd, st);
-    // Looked at again under the lock: a file that another program saved since this run opened it
-    // is not deleted, so that what was saved is not lost to a rewrite of what was there before.
-    if (!error && (fstat(fd, &st) != 0 || changedSinceRead(path, st))) error = EWOULDBLOCK;
+    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : 0;
+    // A file read under another name is held as it was read there.
+    if (!error && !read && readOpenOf(st) >= 0) {
+        close(fd);
+        fd = fcntl(readOpenOf(st), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return {errno, HostCall::Delete};
+    } else if (!error && !read) {
+        error = lockShared(fd);
+    }
+    if (!error) error = mayRemoveFrom(parent.fd, fd, st) ? EACCES : 0;
+    if (!error && (lockedByAnother(fd, st) || (read && !unchanged(read->st, st, false)))) error = EWOULDBLOCK;
     if (error) {
         close(fd);
         fd = -1;
@@ -354,15 +389,19 @@ HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool m
     if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
     if (made && !sameInode(swap, made_.file.st)) return {ENOENT, HostCall::Rename};
 
+    // The record that a run killed from here on leaves for the next, where the file system keeps
+    // one (README, "How it behaves on Linux").
+    if (made && from.fd == to.fd) leaveRecord(made_.fd, recordOf(from.name, held_.file.st));
     int error = step(Step::Exchange);
     if (!error && renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) error = errno;
     if (noExchange(error)) return deleteThenRename(from, to);
     if (error) return {error, HostCall::Rename};
 
     // Now the old name holds what had the new one: it must be the file held, unchanged, or an
-    // engine saved its settings in between, and its save gets its name back. So it does when an
-    // engine waits for the held file's lock to save into it: with the exchange standing, it
-    // would save into a file with no name.
+    // engine saved its settings in between, and its save gets its name back. So it does where an
+    // engine would save into the held file with the exchange standing, and so into a file with no
+    // name: one that waits for a lock on it, or has it open for writing, to lock it or to write
+    // without a lock, which only the kernel's leases can tell.
     struct stat old;
     struct stat held;
     struct stat now;
@@ -376,15 +415,54 @@ HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool m
     int look = made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
     if (look) return {look, HostCall::CommitDirectory};
     if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
-    if (!oldIsHeld || (!openedByNoOther(held_.fd) && lockListed(held_.file.st, LockListed::Awaited))) {
+    if (!oldIsHeld || willBeWritten(held_.fd, held_.file.st)) {
         if (int back = step(Step::ExchangeBack)) return {back, HostCall::CommitDirectory};
-        if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
+        if (HostFailure failure = exchangeChecked(from, to, made_.file.st)) return failure;
         return {verify ? verify : EEXIST, HostCall::Rename};
     }
     if (int remove = step(Step::RemoveOld)) return {remove, HostCall::CommitDirectory};
     if (unlinkat(from.fd, from.name, 0) != 0) return {errno, HostCall::CommitDirectory};
     if (HostFailure failure = commit(to)) return failure;
-    return from.fd == to.fd ? HostFailure{} : commit(from);
+    if (from.fd != to.fd)
+        if (HostFailure failure = commit(from)) return failure;
+    // Done: the next run has nothing to finish.
+    if (made) clearRecord(made_.fd);
+    return {};
+}
+
+// Whether a process will write into the held file: one that has it open for writing (with a
+// lock to come, or none) or waits for a lock on it.
+bool HeldDirectory::willBeWritten(int fd, const struct stat& st) {
+    switch (openElsewhere(fd, leaseMoment)) {
+    case OpenElsewhere::No:
+        return false;
+    case OpenElsewhere::ForWriting:
+        return true;
+    case OpenElsewhere::ForReading:
+    case OpenElsewhere::Unknown:
+        break;
+    }
+    return awaitedByAnother(st);
+}
+
+// Exchanges the two names once more, so that `to` holds what `from` holds now, and `from` gets
+// `expected` back. Where another file comes to `from` instead, a save newer than what `to` held
+// took that name in the moment before, and went out with the exchange: it is exchanged back, and
+// what `to` held then, older, stays under `from`; so, a round at a time, the newest save keeps
+// the name, and nothing an engine saved is left where the next run removes it but what a newer
+// save replaced.
+HostFailure HeldDirectory::exchangeChecked(const Parent& from, const Parent& to, const struct stat& expected) {
+    struct stat wanted = expected;
+    for (int round = 0; round < kPutBackRounds; ++round) {
+        if (int error = round ? step(Step::PutBack) : 0) return {error, HostCall::CommitDirectory};
+        if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
+        struct stat came;
+        if (fstatat(from.fd, from.name, &came, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
+        if (sameInode(came, wanted)) return {};
+        // What goes to `from` with the next exchange: the older file, now under `to`.
+        if (fstatat(to.fd, to.name, &wanted, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
+    }
+    return {EAGAIN, HostCall::CommitDirectory};
 }
 
 // Without an exchange, as DOS does it: the held file deleted, then the rename, which replaces

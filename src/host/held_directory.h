@@ -32,7 +32,7 @@ struct Parent {
 };
 
 // The steps of the protocol that change or check the directory, where a test may step in.
-enum class Step : uint8_t { Make, Hold, Give, Exchange, Verify, Lease, ExchangeBack, RemoveOld, Delete, Rename, Commit };
+enum class Step : uint8_t { Make, Hold, Give, Exchange, Verify, Lease, ExchangeBack, PutBack, RemoveOld, Delete, Rename, Commit };
 
 class HeldDirectory {
 public:
@@ -54,13 +54,19 @@ public:
     // A directory's descriptor for reading its entries, the caller's to close.
     int openForListing(const HostPath& directory) const;
 
-    // Remembers a file being read as it was when it was opened; read again, it is remembered anew.
-    void noteRead(const HostPath& path, const struct stat& st);
+    // Remembers a file being read as it was when it was opened, and keeps it open, with the shared
+    // locks its reading took, until the run gives the directory up; read again, it is remembered
+    // anew.
+    void noteRead(const HostPath& path, const struct stat& st, int fd);
+    // For a file just opened for reading: where a replace that put it in place did not end, the
+    // replace is finished, and an engine's save it took out of its place put back, after which
+    // `fd` and `st` are the file the name holds.
+    HostFailure finishInterrupted(const HostPath& path, int& fd, struct stat& st);
 
     // What is under a name to be written: nothing (ENOENT), or a regular file that may be
     // written. It is only looked at, never opened for writing.
     HostFailure checkForWriting(const HostPath& path, struct stat& st) const;
-    // A sharing violation (EWOULDBLOCK) when another process holds that file for writing.
+    // A sharing violation (EWOULDBLOCK) when another process holds a lock on that file.
     HostFailure heldByAnother(const HostPath& path, const struct stat& st) const;
     // True when the file is the one this run last made, which the run may write again.
     bool madeHere(const struct stat& st) const;
@@ -71,27 +77,31 @@ public:
     // writing.
     HostFailure make(const HostPath& path, mode_t mode, int& fd);
 
-    // The delete: the file is checked (a regular file, not read-only, held by no other process,
-    // and unchanged since this run opened it, when it did) and then held locked. Its name is
-    // removed only by what comes next: a rename onto it replaces it in one step; another change
-    // to the directory carries the delete out first. From here, the ending signals are held.
+    // The delete: the file is checked (the one this run read, a regular file it may remove,
+    // locked by no other process, and unchanged since this run opened it, when it did) and then
+    // held, with the shared locks of its reading. Its name is removed only by what comes next: a
+    // rename onto it replaces it in one step; another change to the directory carries the delete
+    // out first. From here, the ending signals are held.
     HostFailure holdForDelete(const HostPath& path);
-    // The checks of holdForDelete, for a run that only looks: nothing is held, and whether
-    // another process holds the file is read from the kernel's list of locks.
+    // The checks of holdForDelete, for a run that only looks: nothing is held.
     HostFailure checkForDelete(const HostPath& path) const;
-    // For a run that only looks, whether the run's user could make a file in the directory.
-    HostFailure checkMayMake() const;
+    // For a run that only looks, whether the run's user could make the file, removing what has
+    // the name.
+    HostFailure checkMayMake(const HostPath& path) const;
     // For a run that only looks, whether the run's user could give its file the owner and group
     // of the file under the name, as a rename onto it must.
     HostFailure checkMayGive(const HostPath& path) const;
     // A held delete carried out, before any other change to the directory.
     HostFailure settle();
     // The rename. Onto the name of the held delete, the two names are exchanged and the file now
-    // under the old name must be the one held, unchanged; otherwise the exchange is undone and
-    // the rename refused (EEXIST), so that another program's save keeps the name. A file this
-    // run made is given the held file's owner, group, mode, ACL and label first, through its own
-    // descriptor, all of them or the rename is refused; and they are taken back from it wherever
-    // it then does not hold the name (kept_attributes.h).
+    // under the old name must be the one held, unchanged, and one no process will write into;
+    // otherwise the exchange is undone and the rename refused (EEXIST), so that another program's
+    // save keeps the name. The undo checks that it brought this run's file back, and puts back a
+    // newer save that it took out instead. A file this run made is given the held file's owner,
+    // group, mode, ACL and label first, through its own descriptor, all of them or the rename is
+    // refused, and they are taken back from it wherever it then does not hold the name
+    // (kept_attributes.h); and it carries the replace's record until the replace is done
+    // (replace_record.h).
     HostFailure rename(const HostPath& from, const HostPath& to);
 
     // Commits every file of the directory's file system, and of no other.
@@ -110,6 +120,7 @@ private:
         bool known = false;
         HostPath path = {};
         struct stat st = {};
+        int fd = -1;  // a file read, open with the shared locks of its reading
     };
     struct Held {
         Seen file;
@@ -122,9 +133,12 @@ private:
     HostFailure exchange(const Parent& from, const Parent& to, bool made);
     HostFailure deleteThenRename(const Parent& from, const Parent& to);
     HostFailure plainRename(const Parent& from, const Parent& to);
-    int heldElsewhere(int fd, const struct stat& st) const;
     HostFailure openForDelete(const HostPath& path, int& fd, struct stat& st) const;
-    bool changedSinceRead(const HostPath& path, const struct stat& st) const;
+    const Seen* readOf(const HostPath& path) const;
+    int readOpenOf(const struct stat& st) const;
+    void forgetRead(Seen& file);
+    static bool willBeWritten(int fd, const struct stat& st);
+    HostFailure exchangeChecked(const Parent& from, const Parent& to, const struct stat& expected);
     void dropHeld();
     void forgetMade();
     void holdSignals();

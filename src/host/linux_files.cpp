@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "host/file_locks.h"
 #include "host/linux_platform.h"
 
 namespace zentor {
@@ -100,13 +101,17 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
         close(fd);
         return answers_.error(dos::kAccessDenied);
     }
-    if (openHere(st, false) || lockFor(fd, false)) {
+    if (HostFailure failed = directory_.finishInterrupted(path, fd, st)) {
+        if (fd >= 0) close(fd);
+        return failure(failed);
+    }
+    if (openHere(st, false) || lockShared(fd)) {
         close(fd);
         return answers_.sharingViolation();
     }
     DosAnswer answer = handleFor(fd, false, &st, path);
     if (answer.failed()) return answer;
-    directory_.noteRead(path, st);
+    directory_.noteRead(path, st, fd);
     seeLength(handles_[answer.value - kFirstHandle], st);
     return answer;
 }
@@ -124,7 +129,7 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     // A run that only looks makes nothing: it asks whether the file could be made, and its handle
     // has no file, like one opened for writing before its first write.
     if (onlyLooking_) {
-        if (HostFailure failed = directory_.checkMayMake()) return failure(failed.error, HostCall::Create);
+        if (HostFailure failed = directory_.checkMayMake(path)) return failure(failed.error, HostCall::Create);
         return handleFor(-1, true, nullptr, path);
     }
     // Only the run's user may read a new file, since it is made to hold what the settings hold;
@@ -290,7 +295,7 @@ DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void
     if (file && file->fd < 0 && onlyLooking_) {
         // Where a run would make the file, a run that only looks asks whether it could, and takes
         // the bytes as written.
-        if (HostFailure failed = directory_.checkMayMake()) return failure(failed);
+        if (HostFailure failed = directory_.checkMayMake(paths_[file - handles_])) return failure(failed);
         answer.value = count;
         return answer;
     }

@@ -15,25 +15,25 @@ mkdir -p "$work/dir"
 exampleFiles "$work/dir"
 rewrittenSettings "$work/expected"
 
-# Where to hold B: its open of HALYX.INI for the delete (the second, after the one for reading),
-# counted among all its openat calls.
+# Where to hold B: the delete's first look at the attribute flags of HALYX.INI, which it keeps
+# open since it read it, counted among all its ioctl calls (the console's come before it).
 cp -r "$work/dir" "$work/baseline"
-(cd "$work/baseline" && strace -f -qq -o "$work/trace" "$zentor")
-deleteOpen=$(grep -E '^[0-9]+ +openat\(' "$work/trace" | grep -n 'openat([0-9]*, "HALYX.INI", ' | sed -n 2p | cut -d: -f1)
-if [ -z "$deleteOpen" ]; then
-    echo "no open for the delete in the run:"
+(cd "$work/baseline" && strace -f -qq -y -o "$work/trace" "$zentor")
+deleteCheck=$(grep -E '^[0-9]+ +ioctl\(' "$work/trace" | grep -n 'HALYX[.]INI>, FS_IOC_GETFLAGS' | sed -n 1p | cut -d: -f1)
+if [ -z "$deleteCheck" ]; then
+    echo "no check of the delete in the run:"
     cat "$work/trace"
     exit 1
 fi
 
 cd "$work/dir"
-strace -f -qq -o "$work/b.trace" -e "inject=openat:delay_enter=1000000:when=$deleteOpen" "$zentor" >"$work/b.out" 2>&1 &
+strace -f -qq -o "$work/b.trace" -e "inject=ioctl:delay_enter=1000000:when=$deleteCheck" "$zentor" >"$work/b.out" 2>&1 &
 runB=$!
 # strace writes the call's line before it holds the call: A starts once B is held there.
 held=0
 tries=0
 while [ "$tries" -lt 500 ]; do
-    if [ "$(grep -cE '^[0-9]+ +openat\(' "$work/b.trace" 2>/dev/null || true)" -ge "$deleteOpen" ]; then held=1; break; fi
+    if [ "$(grep -cE '^[0-9]+ +ioctl\(' "$work/b.trace" 2>/dev/null || true)" -ge "$deleteCheck" ]; then held=1; break; fi
     sleep 0.01
     tries=$((tries + 1))
 done
