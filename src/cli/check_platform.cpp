@@ -59,8 +59,10 @@ DosAnswer CheckPlatform::createHandle(const char* path, uint16_t attributes) {
 DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     if (keptFor(handle)) return DosAnswer{0, dos::kAccessDenied, dos::kNoCritical};
     DosAnswer got = next_.readHandle(handle, buffer, count);
-    if (handle == rewrittenHandle_ && !got.failed() && keeping_)
+    if (handle == rewrittenHandle_ && !got.failed() && got.value && keeping_) {
         changes.read(static_cast<const uint8_t*>(buffer), got.value);
+        keepBytes(read, read.bytes.size(), buffer, got.value);
+    }
     return got;
 }
 

@@ -3,7 +3,6 @@
 #include <stdio.h>
 
 #include <new>
-#include <optional>
 #include <string>
 
 #include "app/run_sequence.h"
@@ -45,36 +44,17 @@ std::string grouped(uint64_t count) {
     return digits;
 }
 
-// The settings file as it is on disk, read through the adapter; empty when there is none, and
-// nothing when it is larger than --check lists.
-std::optional<std::string> settingsOnDisk(Platform& os) {
-    std::string bytes;
-    DosAnswer opened = os.openHandle(kSettingsPath, dos::kReadAccess);
-    if (opened.failed()) return bytes;
-    char block[512];
-    for (;;) {
-        DosAnswer got = os.readHandle(opened.value, block, sizeof block);
-        if (got.failed() || got.value == 0) break;
-        if (bytes.size() + got.value > kListedMost) {
-            os.closeHandle(opened.value);
-            return std::nullopt;
-        }
-        bytes.append(block, got.value);
-    }
-    os.closeHandle(opened.value);
-    return bytes;
-}
-
 // The rewrite as a diff, or for files too large to list, how many lines it changes.
 std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& written, const std::string& time) {
-    std::optional<std::string> before = settingsOnDisk(check.passing());
-    if (!before || !written.listed) {
+    // The settings as the run read them, whatever has been saved since: the diff is the rewrite's.
+    const CheckPlatform::KeptFile& before = check.read;
+    if (!before.listed || !written.listed) {
         check.changes.end();
         uint64_t lines = check.changes.lines();
         return "HALYX.INI: " + grouped(check.changes.changed()) + " of " + grouped(lines) +
                (lines == 1 ? " line" : " lines") + " would change (too large to list)\n";
     }
-    std::string diff = unifiedDiff(*before, written.bytes, "HALYX.INI", "HALYX.INI (at " + time + ")");
+    std::string diff = unifiedDiff(before.bytes, written.bytes, "HALYX.INI", "HALYX.INI (at " + time + ")");
     return diff.empty() ? "HALYX.INI would be written with the bytes it has\n" : diff;
 }
 
