@@ -9,102 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/run_zentor.h"
-#include "host/linux_platform.h"
+#include "host/adapter_run.h"
 
 namespace zentor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kRead = "read\r\n";
-const std::string kNew = "NEW\r\n";
-const std::string kSaved = "saved\r\n";
-
-// The adapter takes the directory it is started in as drive C: and holds it for the run, so
-// each case has a directory of its own and is started in it.
-struct StartedIn {
-    TempDirectory directory;
-    fs::path before = fs::current_path();
-    StartedIn() { fs::current_path(directory.path); }
-    ~StartedIn() { fs::current_path(before); }
-};
-
-// What an engine does to its settings while the run is between two steps.
-void saveByRename() {
-    writeFile("HALYX.NEW", kSaved);
-    fs::rename("HALYX.NEW", "HALYX.INI");
-}
-void saveNewerByRename() {
-    writeFile("HALYX.NEW", "newer\r\n");
-    fs::rename("HALYX.NEW", "HALYX.INI");
-}
-void saveInPlace() {
-    int fd = open("HALYX.INI", O_WRONLY);
-    ASSERT_EQ(pwrite(fd, "SAVED\r", 6, 0), 6);
-    close(fd);
-}
-void replaceTheSwapFile() {
-    writeFile("OTHER", "other\r\n");
-    fs::permissions("OTHER", fs::perms(0604));
-    fs::rename("OTHER", "ZENTOR.SWP");
-}
-
-// The program's file services up to the delete: the settings read, the swap file made and written.
-struct ARun {
-    StartedIn here;
-    LinuxPlatform os;
-    ARun() {
-        writeFile("HALYX.INI", kRead);
-        fs::permissions("HALYX.INI", fs::perms(0640));
-        DosAnswer opened = os.openHandle("C:\\HALYX.INI", dos::kReadAccess);
-        EXPECT_EQ(opened.error, 0);
-        char buffer[512];
-        while (os.readHandle(opened.value, buffer, sizeof buffer).value) {
-        }
-        EXPECT_EQ(os.closeHandle(opened.value).error, 0);
-        EXPECT_EQ(os.openHandle("C:\\ZENTOR.SWP", dos::kWriteAccess).error, dos::kFileNotFound);
-        DosAnswer created = os.createHandle("C:\\ZENTOR.SWP", dos::kNormal);
-        EXPECT_EQ(os.closeHandle(created.value).error, 0);
-        DosAnswer swap = os.openHandle("C:\\ZENTOR.SWP", dos::kWriteAccess);
-        EXPECT_EQ(os.writeHandle(swap.value, "", 0).error, 0);
-        EXPECT_EQ(os.writeHandle(swap.value, kNew.data(), static_cast<uint16_t>(kNew.size())).value, kNew.size());
-        EXPECT_EQ(os.closeHandle(swap.value).error, 0);
-    }
-    // The signals held by a replace are let through again, as a report would, for the next case.
-    ~ARun() {
-        os.directory().release();
-        os.directory().releaseSignals();
-    }
-};
-
-// The hook a row puts into the protocol: at one step another program does its part (and at a
-// later one, perhaps, again), and one step fails with an errno.
-struct StepIn {
-    Step actAt;
-    void (*act)();
-    Step failAt;
-    int error;
-    Step againAt = Step::Make;
-    void (*again)() = nullptr;
-};
-const StepIn* stepIn = nullptr;
-int atStep(Step step) {
-    if (!stepIn) return 0;
-    if (step == stepIn->actAt && stepIn->act) stepIn->act();
-    if (step == stepIn->againAt && stepIn->again) stepIn->again();
-    return step == stepIn->failAt ? stepIn->error : 0;
-}
-struct Hooked {
-    explicit Hooked(const StepIn* row) {
-        stepIn = row;
-        HeldDirectory::testStep = atStep;
-    }
-    ~Hooked() {
-        HeldDirectory::testStep = nullptr;
-        stepIn = nullptr;
-    }
-};
 
 // A settings file saved by another program after this run read it is not deleted: the rewrite
 // of what was read would take the place of what was saved.
@@ -178,6 +88,11 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
         {"a save before the exchange and a newer one after it",
          {Step::Exchange, saveByRename, Step::Exchange, 0, Step::Verify, saveNewerByRename}, kDenied, kNoCritical,
          "newer\r\n", "saved\r\n"},
+        // Taken out by the undo, the newer save would go to the swap file's name, which the next
+        // run removes: it is put back, and the older one stays under the swap file's name.
+        {"a save before the exchange and a newer one just before the undo",
+         {Step::Exchange, saveByRename, Step::Exchange, 0, Step::ExchangeBack, saveNewerByRename}, kDenied, kNoCritical,
+         "newer\r\n", "saved\r\n"},
         {"swapping back fails", {Step::Exchange, saveByRename, Step::ExchangeBack, EIO}, kInt24, kDevice, "NEW\r\n",
          "saved\r\n"},
         {"the old file cannot be removed", {Step::RemoveOld, nullptr, Step::RemoveOld, EIO}, kInt24, kDevice, "NEW\r\n",
@@ -204,47 +119,6 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
         // Where the run's file did not take the settings' name, what it was given is taken back.
         if (row.swap && readFile("ZENTOR.SWP") == kNew) EXPECT_EQ(fs::status("ZENTOR.SWP").permissions(), fs::perms(0600));
     }
-}
-
-// An engine that opened its settings and waits for their lock to save them would, with the
-// exchange standing, save into a file with no name once the run lets the lock go.
-TEST(LinuxAdapter, AnEngineWaitingForTheLockKeepsItsSave) {
-    static pid_t engine = -1;
-    ARun run;
-    StepIn stepIn{Step::Verify,
-                  [] {
-                      int ready[2];
-                      ASSERT_EQ(pipe(ready), 0);
-                      engine = fork();
-                      if (engine == 0) {
-                          // Another process: none of the run's descriptors, whose lock it would share.
-                          for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
-                              if (fd != ready[1]) close(fd);
-                          // Opened under the name before the exchange: the file the run holds.
-                          int fd = open("ZENTOR.SWP", O_RDWR);
-                          if (write(ready[1], "o", 1) != 1) _exit(1);
-                          if (flock(fd, LOCK_EX) != 0) _exit(2);
-                          if (ftruncate(fd, 0) != 0 || pwrite(fd, "saved\r\n", 7, 0) != 7) _exit(3);
-                          _exit(0);
-                      }
-                      char byte;
-                      ASSERT_EQ(read(ready[0], &byte, 1), 1);
-                      close(ready[0]);
-                      close(ready[1]);
-                      // Until the kernel lists the engine among the lock's waiters.
-                      for (int i = 0; i < 2000 && readFile("/proc/locks").find("-> FLOCK") == std::string::npos; ++i)
-                          usleep(1000);
-                  },
-                  Step::Commit, 0};
-    Hooked hooked(&stepIn);
-    ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
-    EXPECT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, dos::kAccessDenied);
-    run.os.directory().release();
-    int status = -1;
-    ASSERT_EQ(waitpid(engine, &status, 0), engine);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(readFile("HALYX.INI"), kSaved);
-    EXPECT_EQ(readFile("ZENTOR.SWP"), kNew);
 }
 
 // Whether the file system of the cases' directories grants leases, and the system any at all.
