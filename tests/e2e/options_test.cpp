@@ -1,7 +1,10 @@
 // The Linux program's options on the built zentor: what each prints, its exit status, and that
 // none of them changes the directory.
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "e2e/run_zentor.h"
@@ -245,6 +249,107 @@ TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, row.report);
         chmod(example.directory.path.c_str(), 0700);
+    }
+}
+
+// The attribute flags of a file or directory, set; false where the file system has none.
+bool setFlags(const fs::path& path, int flags) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    bool set = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) close(fd);
+    return set;
+}
+
+// A process of its own that holds a POSIX read lock on a file until it is ended.
+pid_t posixReader = -1;
+void holdWithPosixLock(const fs::path& file) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    posixReader = fork();
+    if (posixReader == 0) {
+        int fd = open(file.c_str(), O_RDONLY);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0 || write(ready[1], "l", 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    if (read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the reader took no lock";
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Where the run would be refused at the replace for what Linux alone forbids (attribute flags,
+// the sticky bit) or for a lock of another kind than flock, --check gives its report too, and
+// changes nothing.
+TEST(Options, CheckGivesTheReportOfAReplaceLinuxWouldRefuse) {
+    if (geteuid() != 0) GTEST_SKIP() << "setting attribute flags, and running as another user, take root";
+    constexpr uid_t kNobody = 65534;
+    constexpr char kAtTheDelete[] = "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n";
+    struct Row {
+        const char* what;
+        std::function<bool(const fs::path&)> setUp;  // false where this file system cannot
+        std::function<void(const fs::path&)> tearDown;
+        std::optional<uid_t> user;
+        const char* report;
+    } rows[] = {
+        {"an immutable settings file", [](const fs::path& d) { return setFlags(d / "HALYX.INI", FS_IMMUTABLE_FL); },
+         [](const fs::path& d) { setFlags(d / "HALYX.INI", 0); }, {}, kAtTheDelete},
+        {"an append-only settings file", [](const fs::path& d) { return setFlags(d / "HALYX.INI", FS_APPEND_FL); },
+         [](const fs::path& d) { setFlags(d / "HALYX.INI", 0); }, {}, kAtTheDelete},
+        {"an append-only directory", [](const fs::path& d) { return setFlags(d, FS_APPEND_FL); },
+         [](const fs::path& d) { setFlags(d, 0); }, {}, kAtTheDelete},
+        // The swap file is made, removing the stale one, at its first write-out: here, its close.
+        {"an immutable stale swap file",
+         [](const fs::path& d) {
+             writeFile(d / "ZENTOR.SWP", "stale\r\n");
+             return setFlags(d / "ZENTOR.SWP", FS_IMMUTABLE_FL);
+         },
+         [](const fs::path& d) { setFlags(d / "ZENTOR.SWP", 0); }, {},
+         "\r\nPath/File access error in module ZENTOR   at address 0000:0071\r\n"},
+        // Root's files in root's sticky directory, which another user may write but not remove.
+        {"a sticky directory",
+         [](const fs::path& d) {
+             chmod((d / "HALYX.INI").c_str(), 0666);
+             return chmod(d.c_str(), 01777) == 0;
+         },
+         [](const fs::path&) {}, kNobody, kAtTheDelete},
+        {"a POSIX lock of another process",
+         [](const fs::path& d) {
+             holdWithPosixLock(d / "HALYX.INI");
+             return posixReader > 0;
+         },
+         [](const fs::path&) {
+             kill(posixReader, SIGKILL);
+             waitpid(posixReader, nullptr, 0);
+             posixReader = -1;
+         },
+         {}, kAtTheDelete},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Example example;
+        const fs::path& directory = example.directory.path;
+        if (!row.setUp(directory)) {
+            row.tearDown(directory);
+            std::cout << "left out: " << row.what << ", which this file system cannot hold\n";
+            continue;
+        }
+        std::map<std::string, std::string> before = example.files();
+        Launch launch{directory, "07:15:00", {}, {}, {"--check"}};
+        launch.user = row.user;
+        Outcome checked = runZentor(launch);
+        EXPECT_EQ(checked.status, 255);
+        EXPECT_EQ(checked.out, row.report);
+        EXPECT_EQ(example.files(), before);
+        launch.arguments = {};
+        Outcome run = runZentor(launch);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, row.report);
+        row.tearDown(directory);
+        chmod(directory.c_str(), 0700);
     }
 }
 
