@@ -139,7 +139,9 @@ int HeldDirectory::openForListing(const HostPath& directory) const {
     return openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-void HeldDirectory::noteRead(const HostPath& path, const struct stat& st, int fd) {
+HostFailure HeldDirectory::noteRead(const HostPath& path, const struct stat& st, int fd) {
+    int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return {errno, HostCall::Open};
     Seen* slot = &read_[0];
     for (Seen& file : read_) {
         if (file.known && strcmp(file.path.text, path.text) == 0) {
@@ -149,14 +151,17 @@ void HeldDirectory::noteRead(const HostPath& path, const struct stat& st, int fd
         if (!file.known && slot->known) slot = &file;
     }
     forgetRead(*slot);
-    *slot = Seen{true, path, st, fcntl(fd, F_DUPFD_CLOEXEC, 0)};
+    *slot = Seen{true, path, st, kept};
     // One open file for each file read, under whichever name: the run's locks on the file then
     // lie on one open file, and never look like another's.
     for (Seen& file : read_) {
-        if (&file == slot || !file.known || !sameInode(file.st, st) || file.fd < 0) continue;
+        if (&file == slot || !file.known || !sameInode(file.st, st)) continue;
+        int same = fcntl(kept, F_DUPFD_CLOEXEC, 0);
+        if (same < 0) return {errno, HostCall::Open};
         close(file.fd);
-        file.fd = fcntl(slot->fd, F_DUPFD_CLOEXEC, 0);
+        file.fd = same;
     }
+    return {};
 }
 
 const HeldDirectory::Seen* HeldDirectory::readOf(const HostPath& path) const {
@@ -308,7 +313,8 @@ HostFailure HeldDirectory::openForDelete(const HostPath& path, int& fd, struct s
     } else if (!error && !read) {
         error = lockShared(fd);
     }
-    if (!error) error = mayRemoveFrom(parent.fd, fd, st) ? EACCES : 0;
+    if (!error) error = mayRemoveFrom(parent.fd, fd, st);
+    if (error == EPERM) error = EACCES;
     if (!error && (lockedByAnother(fd, st) || (read && !unchanged(read->st, st, false)))) error = EWOULDBLOCK;
     if (error) {
         close(fd);

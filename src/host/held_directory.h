@@ -57,7 +57,7 @@ public:
     // Remembers a file being read as it was when it was opened, and keeps it open, with the shared
     // locks its reading took, until the run gives the directory up; read again, it is remembered
     // anew.
-    void noteRead(const HostPath& path, const struct stat& st, int fd);
+    HostFailure noteRead(const HostPath& path, const struct stat& st, int fd);
     // For a file just opened for reading: where a replace that put it in place did not end, the
     // replace is finished, and an engine's save it took out of its place put back, after which
     // `fd` and `st` are the file the name holds.

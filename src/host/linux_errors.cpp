@@ -18,13 +18,13 @@ struct ErrnoRow {
 
 // The first row that fits wins; an errno not listed is a general failure of the device.
 const ErrnoRow kErrnoRows[] = {
-    // Memory run out, wherever it is, is memory run out.
-    {ENOMEM, HostCall::Any, Kind::Error, dos::kNotEnoughMemory},
-    // A directory the run will not act in is refused as one that another run holds.
-    {0, HostCall::ActAsOwner, Kind::Sharing, 0},
     // Once a change to the directory is made, a failure to commit it, or to finish or undo an
     // exchange of names, can only be told as a failure of the disk: the files show what is left.
     {0, HostCall::CommitDirectory, Kind::Critical, dos::kGeneralFailure},
+    // Memory run out anywhere else is memory run out.
+    {ENOMEM, HostCall::Any, Kind::Error, dos::kNotEnoughMemory},
+    // A directory the run will not act in is refused as one that another run holds.
+    {0, HostCall::ActAsOwner, Kind::Sharing, 0},
     // What the settings have and their replacement cannot be given is refused as a write to a
     // protected disk would be, before any name changes; only a failing disk is told as one.
     {EIO, HostCall::Give, Kind::Critical, dos::kGeneralFailure},

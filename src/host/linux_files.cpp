@@ -97,7 +97,12 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     int fd = retried([&] { return openat(parent.fd, parent.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) return failure(errno, HostCall::Open);
     // Only a regular file is read: a FIFO would hold the run, a device give bytes for ever.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        int error = errno;
+        close(fd);
+        return failure(error, HostCall::Open);
+    }
+    if (!S_ISREG(st.st_mode)) {
         close(fd);
         return answers_.error(dos::kAccessDenied);
     }
@@ -109,9 +114,12 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
         close(fd);
         return answers_.sharingViolation();
     }
+    if (HostFailure failed = directory_.noteRead(path, st, fd)) {
+        close(fd);
+        return failure(failed);
+    }
     DosAnswer answer = handleFor(fd, false, &st, path);
     if (answer.failed()) return answer;
-    directory_.noteRead(path, st, fd);
     seeLength(handles_[answer.value - kFirstHandle], st);
     return answer;
 }

@@ -36,7 +36,9 @@ DosAnswer LinuxPlatform::fillTransferArea() {
         // Everything in a directory but its subdirectories is a file to DOS; a link is looked at
         // as itself, never followed. A name gone since the search began is passed over.
         struct stat st;
-        if (directory_.look(joined(searchDirectory_, name), st) || S_ISDIR(st.st_mode)) continue;
+        HostFailure looked = directory_.look(joined(searchDirectory_, name), st);
+        if (looked && looked.error != ENOENT) return failure(looked);
+        if (looked || S_ISDIR(st.st_mode)) continue;
         memset(transferArea_, 0, sizeof *transferArea_);
         transferArea_->attribute = readOnly(st) ? dos::kReadOnly : dos::kArchive;
         transferArea_->size = static_cast<uint32_t>(st.st_size);

@@ -9,8 +9,9 @@
 
 namespace zentor {
 
-// 0 when the run's user may remove the file `fd` (`st`) from the directory `directory`, else
-// EPERM. A file system without attribute flags has none that forbid it.
+// 0 when the run's user may remove the file `fd` (`st`) from the directory `directory`, EPERM
+// when it may not, or the errno of a directory that cannot be looked at. A file system without
+// attribute flags has none that forbid it.
 int mayRemoveFrom(int directory, int fd, const struct stat& st);
 
 }  // namespace zentor

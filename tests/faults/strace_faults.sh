@@ -4,7 +4,8 @@
 # checks what stays on disk: HALYX.INI is the old file or the complete new one, or it is absent
 # and ZENTOR.SWP is complete; an exit status of 0 comes only with the new settings in place, and
 # 255 only with reports, whose location says what is on disk. A run ended by SIGTERM, which it
-# can hold, never leaves HALYX.INI absent.
+# can hold, never leaves HALYX.INI absent. Memory that runs out in a call is "Out of memory",
+# wherever the call is, but once the names have changed.
 set -eu
 zentor="$1"
 work="$2"
@@ -51,6 +52,11 @@ runCase() {
     255)
         onlyReports "$work/out" || fail "$label: status 255 without complete reports: $(od -c "$work/out" | head -3)"
         stateAfterReport "$work/out" "$dir" "$*" "$label"
+        # Once the names have changed, any failure is the disk's, which the files then tell of.
+        case "$*:$(tr -d '\r' <"$work/out" | grep -m1 ' at address ')" in
+        *error=ENOMEM*:"Out of memory in module"* | *error=ENOMEM*:"Device I/O error in module ZENTOR   at address 0000:0073") ;;
+        *error=ENOMEM*:*) fail "$label: no memory reported as $(tr -d '\r' <"$work/out" | grep -m1 ' at address ')" ;;
+        esac
         ;;
     137) case "$*" in *signal=KILL*) ;; *) fail "$label: killed" ;; esac ;;
     143)
@@ -112,7 +118,7 @@ while read -r name before count; do
         # The kernel's brk never fails with an error number (it answers the break it kept), so
         # an error forced on it is one no program could meet.
         [ "$name" = brk ] ||
-            for error in ENOSPC EIO EACCES EMFILE EROFS EINVAL; do
+            for error in ENOSPC EIO EACCES EMFILE EROFS EINVAL ENOMEM; do
                 runCase "$name call $n failing with $error" -e "inject=$name:error=$error:when=$n"
             done
         runCase "killed at $name call $n" -e "inject=$name:signal=KILL:when=$n"
