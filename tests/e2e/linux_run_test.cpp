@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include "e2e/run_zentor.h"
@@ -273,6 +274,45 @@ TEST(LinuxRun, ARunActingAsAUserKeepsNoCapability) {
         EXPECT_EQ(outcome.out, reportAt(row.report, 0x0020));
         EXPECT_EQ(readFile(directory / "HALYX.INI"), kSettings);
     }
+}
+
+// Under an address-space limit, a run has all the memory it needs, or ends with "Out of memory"
+// wherever it ran out, and the settings as they were; the limits tried go down from the least a
+// run succeeds with, a page at a time, to where the program cannot even be loaded.
+TEST(LinuxRun, TooLittleMemoryIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit leaves the sanitizer no room";
+#endif
+    constexpr long kPage = 4096;
+    auto runUnder = [](long limit) {
+        Example example;
+        Launch launch = example.at0715();
+        launch.addressSpaceLimit = limit;
+        Outcome outcome = runZentor(launch);
+        outcome.err += "\n" + readFile(example.directory.path / "HALYX.INI");
+        return outcome;
+    };
+    long low = kPage;
+    long high = 256L << 20;
+    while (high - low > kPage) {
+        long limit = (low + high) / 2;
+        (runUnder(limit).status == 0 ? high : low) = limit;
+    }
+    int outOfMemory = 0;
+    for (long limit = high; limit > high - (4L << 20); limit -= kPage) {
+        SCOPED_TRACE(limit);
+        Outcome outcome = runUnder(limit);
+        bool settingsKept = outcome.err.size() >= kSettings.size() &&
+                            outcome.err.compare(outcome.err.size() - kSettings.size(), kSettings.size(), kSettings) == 0;
+        if (outcome.status == 0) continue;
+        // Loaded no further: nothing of zentor ran.
+        if (outcome.out.empty() && outcome.status != 255) break;
+        ASSERT_EQ(outcome.status, 255) << outcome.out;
+        EXPECT_EQ(outcome.out.rfind("\r\nOut of memory in module ZENTOR   at address 0000:00", 0), 0u) << outcome.out;
+        EXPECT_TRUE(settingsKept);
+        ++outOfMemory;
+    }
+    std::cout << outOfMemory << " limits gave Out of memory\n";
 }
 
 // Ctrl-C at every file service of a rewriting run, from its first open to its last commit.
