@@ -310,11 +310,18 @@ actor='
 # Runs zentor as root, held by strace for $delay microseconds at the entry of call "$1" (name and
 # number), while $2 (root or user) runs perl code $3 with the arguments after it; its status is
 # the run's, and it fails the case unless the code ran while the call was held.
+# Further injections for strace, such as a second hold or a kill, may be given in $alsoInject,
+# each an -e option of its own.
+alsoInject=""
 runHeld() {
     local call="${1% *}" nth="${1#* }" who="$2" code="$3" runPid actorPid status=0 acted
     shift 3
     rm -f "$trace" "$work/acted"
-    (cd "$dir" && exec timeout -k 5 30 strace -f -qq -o "$trace" -e "inject=$call:delay_enter=$delay:when=$nth" "$zentor") \
+    # The further injections are options, split into words on purpose.
+    # shellcheck disable=SC2086
+    # Waited for by perl, which, unlike the shell, says nothing of a killed run.
+    (cd "$dir" && exec perl -e 'system(@ARGV); exit($? & 127 ? 128 + ($? & 127) : $? >> 8)' \
+        timeout -k 5 30 strace -f -qq -o "$trace" -e "inject=$call:delay_enter=$delay:when=$nth" $alsoInject "$zentor") \
         </dev/null >"$out" 2>"$err" &
     runPid=$!
     started "$runPid"
@@ -810,5 +817,47 @@ else
     fi
 fi
 rm -rf "$reserve"
+
+# An engine (of the user's files) that saves by rename just before the exchange, which so takes
+# its save out of its place, and a run killed as it would undo that: the next run puts the save back before it reads
+# the settings, and rewrites the save. Held at the record the run leaves just before the exchange.
+printf 'Saved=1\r\n' | cat "$original" - >"$work/saved"
+printf 'SAVED=1\r\n' | cat "$expected" - >"$work/saved-rewritten"
+fresh
+alsoInject="-e inject=renameat2:signal=KILL:when=2"
+runHeld "fsetxattr 1" root 'spill("HALYX.NEW", slurp($args[0])); chown $args[1], $args[2], "HALYX.NEW" or die "chown: $!\n";
+    rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved" "$uid" "$gid"
+status=$?
+alsoInject=""
+[ "$status" = 137 ] || problem "the first run ended $status, not killed"
+holds HALYX.INI "$expected" "the killed run's rewrite"
+holds ZENTOR.SWP "$work/saved" "the engine's save, taken out"
+runZentor root 20
+expectSuccess "$?"
+holds HALYX.INI "$work/saved-rewritten" "the rewrite of the engine's save"
+[ ! -e "$dir/ZENTOR.SWP" ] || problem "ZENTOR.SWP is left: $(whatIs "$dir/ZENTOR.SWP")"
+verdict killed-in-the-undo || failed=$((failed + 1))
+
+# Two saves by rename: one just before the exchange, the next just before the undo, which so
+# takes the newer out; the undo sees that its own file did not come back, and puts the newer
+# save back, the older staying under the swap file's name.
+printf 'Saved=2\r\n' | cat "$original" - >"$work/saved-again"
+fresh
+rm -f "$work/trace.second" "$work/acted.second"
+alsoInject="-e inject=renameat2:delay_enter=$delay:when=2"
+timeout 40 perl -e "$actor" "$trace" renameat2 2 "$dir" \
+    'spill("HALYX.NEW", slurp($args[0])); rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved-again" \
+    </dev/null >"$work/acted.second" 2>&1 &
+second=$!
+started "$second"
+runHeld "fsetxattr 1" root 'spill("HALYX.NEW", slurp($args[0])); rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved"
+status=$?
+alsoInject=""
+finish "$second"
+[ "$(cat "$work/acted.second")" = "in time" ] || problem "the second save not made while the undo was held: $(cat "$work/acted.second")"
+expectFailure "$status" "File already exists" 0073
+holds HALYX.INI "$work/saved-again" "the newer save"
+holds ZENTOR.SWP "$work/saved" "the older save"
+verdict newer-save-before-the-undo || failed=$((failed + 1))
 
 [ "$failed" = 0 ] || { echo "$failed cases failed"; exit 1; }
