@@ -181,10 +181,13 @@ int HeldDirectory::readOpenOf(const struct stat& st) const {
 // its exchange. If the record's name holds the file that replace took out of its place, as it
 // was, the replace stood and only its record is left; anything else there is a save of an
 // engine's that the exchange took out of its place (before the exchange, or waiting for its lock
-// to write into it), which is put back, and the name opened anew.
+// to write into it), which is put back, and the name opened anew. Only a file of the settings'
+// owner, as the engine's save is, is put back, and none this run has read: a record is a user
+// attribute, which that owner may write too. A run that only looks changes nothing, and leaves
+// this to the next run.
 HostFailure HeldDirectory::finishInterrupted(const HostPath& path, int& fd, struct stat& st) {
     ReplaceRecord record;
-    if (!readRecord(fd, record)) return {};
+    if (sharing_ || !readRecord(fd, record)) return {};
     HostPath swapPath = joined(directoryOf(path), record.swapName);
     Parent swap;
     Parent settings;
@@ -192,7 +195,8 @@ HostFailure HeldDirectory::finishInterrupted(const HostPath& path, int& fd, stru
     if (HostFailure failure = enter(path, settings)) return failure;
     struct stat taken;
     bool putBack = fstatat(swap.fd, swap.name, &taken, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(taken.st_mode) &&
-                   !recordNames(record, taken) && !readOf(swapPath) && strcmp(swapPath.text, path.text) != 0;
+                   taken.st_uid == st.st_uid && !recordNames(record, taken) && !readOf(swapPath) &&
+                   strcmp(swapPath.text, path.text) != 0;
     if (putBack) {
         if (HostFailure failure = exchangeChecked(swap, settings, st)) return failure;
         if (HostFailure failure = commit(settings)) return failure;

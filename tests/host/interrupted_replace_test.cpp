@@ -74,31 +74,53 @@ TEST(InterruptedReplace, TheNextRunPutsBackWhatTheExchangeTookOut) {
     }
 }
 
-// A replace that ended leaves no record; one that the settings' owner wrote is taken for a record
-// only where it names a name this run has not read: the schedule stays where it is.
-TEST(InterruptedReplace, OnlyAnUnfinishedReplaceLeavesARecord) {
+// A replace that ended leaves no record.
+TEST(InterruptedReplace, AFinishedReplaceLeavesNoRecord) {
     if (!recordsKept()) GTEST_SKIP() << "this file system keeps no user attributes";
-    {
-        ARun run;
-        ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
-        ASSERT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, 0);
-        EXPECT_FALSE(hasRecord("HALYX.INI"));
+    ARun run;
+    ASSERT_EQ(run.os.deleteEntry("C:\\HALYX.INI").error, 0);
+    ASSERT_EQ(run.os.renameEntry("C:\\ZENTOR.SWP", "C:\\HALYX.INI").error, 0);
+    EXPECT_FALSE(hasRecord("HALYX.INI"));
+}
+
+// A record is a user attribute, which the settings' owner may write: one that names a file the
+// run has read (the schedule), or a file of another owner than the settings', is not followed;
+// and a run that only looks follows none, and changes nothing.
+TEST(InterruptedReplace, ARecordNamesOnlyWhatAnEngineCouldHaveSaved) {
+    if (!recordsKept()) GTEST_SKIP() << "this file system keeps no user attributes";
+    struct Row {
+        const char* what;
+        const char* named;  // the swap file's name in the record
+        bool othersFile;    // the file under that name is another user's
+        bool onlyLooking;
+    } rows[] = {
+        {"the schedule, which the run read", "ZENTOR.INI", false, false},
+        {"a file of another user", "NOTES.TXT", true, false},
+        {"a run that only looks", "ZENTOR.SWP", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.othersFile && geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+        StartedIn here;
+        writeFile("ZENTOR.INI", "0041\r\n");
+        writeFile("HALYX.INI", kRead);
+        if (!fs::exists(row.named)) writeFile(row.named, kSaved);
+        if (row.othersFile) ASSERT_EQ(chown(row.named, 65534, 65534), 0);
+        const std::string named = readFile(row.named);
+        std::string record = std::string(row.named) + " 0 0 0 0 0";
+        ASSERT_EQ(setxattr("HALYX.INI", kRecord, record.data(), record.size(), 0), 0);
+        LinuxPlatform os;
+        if (row.onlyLooking) os.onlyLook();
+        for (const char* name : {"C:\\ZENTOR.INI", "C:\\HALYX.INI"}) {
+            DosAnswer opened = os.openHandle(name, dos::kReadAccess);
+            ASSERT_EQ(opened.error, 0);
+            EXPECT_EQ(os.closeHandle(opened.value).error, 0);
+        }
+        os.directory().release();
+        EXPECT_EQ(readFile("HALYX.INI"), kRead);
+        EXPECT_EQ(readFile(row.named), named);
+        EXPECT_EQ(hasRecord("HALYX.INI"), row.onlyLooking);
     }
-    StartedIn here;
-    writeFile("ZENTOR.INI", "0041\r\n");
-    writeFile("HALYX.INI", kRead);
-    const char forged[] = "ZENTOR.INI 0 0 0 0 0";
-    ASSERT_EQ(setxattr("HALYX.INI", kRecord, forged, sizeof forged - 1, 0), 0);
-    LinuxPlatform os;
-    DosAnswer schedule = os.openHandle("C:\\ZENTOR.INI", dos::kReadAccess);
-    ASSERT_EQ(schedule.error, 0);
-    EXPECT_EQ(os.closeHandle(schedule.value).error, 0);
-    DosAnswer settings = os.openHandle("C:\\HALYX.INI", dos::kReadAccess);
-    ASSERT_EQ(settings.error, 0);
-    EXPECT_EQ(os.closeHandle(settings.value).error, 0);
-    os.directory().release();
-    EXPECT_EQ(readFile("ZENTOR.INI"), "0041\r\n");
-    EXPECT_EQ(readFile("HALYX.INI"), kRead);
 }
 
 }  // namespace
