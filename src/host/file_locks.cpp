@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "host/host_calls.h"
@@ -74,6 +75,14 @@ bool listed(const struct stat& st, Wanted wanted) {
     return found;
 }
 
+// This process as the list names it: its number in the namespace of the /proc that is mounted,
+// which in a namespace of the run's own is not the one getpid() gives.
+long pidInLocks() {
+    char link[32] = {};
+    if (readlink("/proc/self", link, sizeof link - 1) <= 0) return getpid();
+    return strtol(link, nullptr, 10);
+}
+
 // Takes the lease and gives it back; true when it was granted and nothing broke it meanwhile.
 bool leaseHeld(int fd, int type, bool (*whileLeased)(), int& refusal) {
     // The signal is set for each lease: giving one back sets the descriptor's signal back to SIGIO.
@@ -102,7 +111,7 @@ bool lockedByAnother(int fd, const struct stat& st) {
     struct flock probe = wholeFile(F_WRLCK);
     if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return true;
     if (openElsewhere(fd, nullptr) == OpenElsewhere::No) return false;
-    long self = getpid();
+    long self = pidInLocks();
     return listed(st, [self](const ListedLock& lock) { return !lock.waiter && lock.flock && lock.pid != self; });
 }
 

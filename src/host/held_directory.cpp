@@ -23,15 +23,6 @@ namespace {
 // otherwise block the run, or be read for ever.
 constexpr int kLookFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// The same file with the same bytes: inode, length and modification time. The change time too,
-// where no rename (which sets it) came in between.
-bool unchanged(const struct stat& seen, const struct stat& now, bool renamedSince) {
-    return sameInode(seen, now) && seen.st_size == now.st_size && sameTime(seen.st_mtim, now.st_mtim) &&
-           (renamedSince || sameTime(seen.st_ctim, now.st_ctim));
-}
-
 int step(Step which) { return HeldDirectory::testStep ? HeldDirectory::testStep(which) : 0; }
 
 // For file systems that cannot rename without replacing: a second link and the old name removed,
@@ -177,37 +168,58 @@ int HeldDirectory::readOpenOf(const struct stat& st) const {
     return -1;
 }
 
-// The file was put in place by a run whose replace did not end: it was killed, or could not undo
-// its exchange. If the record's name holds the file that replace took out of its place, as it
-// was, the replace stood and only its record is left; anything else there is a save of an
-// engine's that the exchange took out of its place (before the exchange, or waiting for its lock
-// to write into it), which is put back, and the name opened anew. Only a file of the settings'
-// owner, as the engine's save is, is put back, and none this run has read: a record is a user
-// attribute, which that owner may write too. A run that only looks changes nothing, and leaves
-// this to the next run.
-HostFailure HeldDirectory::finishInterrupted(const HostPath& path, int& fd, struct stat& st) {
+// The swap file's name, about to be written, may hold what a replace that did not end (its run
+// killed, or unable to undo its exchange) left there, which the settings, read by this run,
+// carry the record of. Where that is the file the replace took out of its place, as it was, the
+// replace stood, and only its record is left to take off. Where it is a newer file of the
+// settings' owner's, not a run's own (which carries a record of its own), it is a save of the
+// engine's that the exchange took out of its place (made just before the exchange, or written
+// into the old file by an engine that waited for its lock), which the making of the swap file
+// would remove: it is put back under the settings' name, and this run, which read the file the
+// exchange had put there instead, is refused, so that the next rewrites the save. A run that
+// only looks changes nothing, and is refused where a run would be.
+HostFailure HeldDirectory::finishInterrupted(const HostPath& swapPath, const struct stat& there) {
+    if (madeHere(there)) return {};
+    Seen* settings = nullptr;
     ReplaceRecord record;
-    if (sharing_ || !readRecord(fd, record)) return {};
-    HostPath swapPath = joined(directoryOf(path), record.swapName);
-    Parent swap;
-    Parent settings;
-    if (HostFailure failure = enter(swapPath, swap)) return failure;
-    if (HostFailure failure = enter(path, settings)) return failure;
-    struct stat taken;
-    bool putBack = fstatat(swap.fd, swap.name, &taken, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(taken.st_mode) &&
-                   taken.st_uid == st.st_uid && !recordNames(record, taken) && !readOf(swapPath) &&
-                   strcmp(swapPath.text, path.text) != 0;
-    if (putBack) {
-        if (HostFailure failure = exchangeChecked(swap, settings, st)) return failure;
-        if (HostFailure failure = commit(settings)) return failure;
+    for (Seen& file : read_)
+        if (file.known && file.fd >= 0 && readRecord(file.fd, record) && strcmp(record.swapName, lastComponent(swapPath)) == 0 &&
+            strcmp(directoryOf(file.path).text, directoryOf(swapPath).text) == 0)
+            settings = &file;
+    if (!settings) return {};
+    if (!recordNames(record, there) && takenOut(swapPath, there, settings->st)) {
+        if (sharing_) return {EWOULDBLOCK, HostCall::OpenToWrite};
+        Parent swap;
+        Parent named;
+        if (HostFailure failure = enter(swapPath, swap)) return failure;
+        if (HostFailure failure = enter(settings->path, named)) return failure;
+        if (HostFailure failure = exchangeChecked(swap, named, settings->st)) return failure;
+        if (HostFailure failure = commit(named)) return failure;
+        clearRecord(settings->fd);
+        return {EWOULDBLOCK, HostCall::OpenToWrite};
     }
-    clearRecord(fd);
-    if (!putBack) return {};
+    if (sharing_) return {};
+    clearRecord(settings->fd);
+    // The record's removal is this run's own change of the file it read.
+    if (fstat(settings->fd, &settings->st) != 0) return {errno, HostCall::OpenToWrite};
+    return {};
+}
+
+// Whether the file under the swap file's name is an engine's save: the settings' owner's, not
+// made by a run, and not older than the file the replace put in the settings' place.
+bool HeldDirectory::takenOut(const HostPath& swapPath, const struct stat& there, const struct stat& put) const {
+    if (!S_ISREG(there.st_mode) || there.st_uid != put.st_uid) return false;
+    if (put.st_mtim.tv_sec > there.st_mtim.tv_sec ||
+        (put.st_mtim.tv_sec == there.st_mtim.tv_sec && put.st_mtim.tv_nsec > there.st_mtim.tv_nsec))
+        return false;
+    Parent parent;
+    if (enter(swapPath, parent)) return false;
+    int fd = openat(parent.fd, parent.name, kLookFlags);
+    if (fd < 0) return false;
+    struct stat now;
+    bool engines = fstat(fd, &now) == 0 && sameInode(now, there) && !madeByARun(fd);
     close(fd);
-    fd = openat(settings.fd, settings.name, kLookFlags);
-    if (fd < 0) return {errno, HostCall::Open};
-    if (fstat(fd, &st) != 0) return {errno, HostCall::Open};
-    return {S_ISREG(st.st_mode) ? 0 : EACCES, HostCall::Open};
+    return engines;
 }
 
 HostFailure HeldDirectory::checkForWriting(const HostPath& path, struct stat& st) const {
@@ -254,7 +266,7 @@ HostFailure HeldDirectory::checkMayGive(const HostPath& path) const {
     return mayGiveOwner(st) ? HostFailure{} : HostFailure{EPERM, HostCall::Give};
 }
 
-bool HeldDirectory::madeHere(const struct stat& st) const { return made_.fd >= 0 && sameInode(made_.file.st, st); }
+bool HeldDirectory::madeHere(const struct stat& st) const { return made_.fd >= 0 && sameInode(made_.st, st); }
 
 int HeldDirectory::reopenMade() const { return made_.fd >= 0 ? fcntl(made_.fd, F_DUPFD_CLOEXEC, 0) : -1; }
 
@@ -267,6 +279,7 @@ HostFailure HeldDirectory::make(const HostPath& path, mode_t mode, int& fd) {
     if (unlinkat(parent.fd, parent.name, 0) != 0 && errno != ENOENT) return {errno, HostCall::Make};
     fd = openat(parent.fd, parent.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) return {errno, HostCall::Make};
+    markMade(fd);
     struct stat st;
     int kept = fstat(fd, &st) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (kept < 0) {
@@ -275,7 +288,7 @@ HostFailure HeldDirectory::make(const HostPath& path, mode_t mode, int& fd) {
         return {error, HostCall::Make};
     }
     forgetMade();
-    made_ = Held{Seen{true, path, st}, kept};
+    made_ = Seen{true, path, st, kept};
     return {};
 }
 
@@ -286,7 +299,7 @@ HostFailure HeldDirectory::holdForDelete(const HostPath& path) {
     struct stat st;
     if (HostFailure failure = openForDelete(path, fd, st)) return failure;
     dropHeld();
-    held_ = Held{Seen{true, path, st}, fd};
+    held_ = Seen{true, path, st, fd};
     holdSignals();
     return {};
 }
@@ -308,7 +321,9 @@ HostFailure HeldDirectory::openForDelete(const HostPath& path, int& fd, struct s
     if (read && !sameInode(named, read->st)) return {EWOULDBLOCK, HostCall::Delete};
     fd = read ? fcntl(read->fd, F_DUPFD_CLOEXEC, 0) : openat(parent.fd, parent.name, kLookFlags);
     if (fd < 0) return {errno, HostCall::Delete};
-    int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || readOnly(st) ? EACCES : 0;
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode) || readOnly(st)) error = EACCES;
     // A file read under another name is held as it was read there.
     if (!error && !read && readOpenOf(st) >= 0) {
         close(fd);
@@ -337,17 +352,17 @@ HostFailure HeldDirectory::checkForDelete(const HostPath& path) const {
 }
 
 HostFailure HeldDirectory::settle() {
-    if (!held_.file.known) return {};
-    Held held = held_;
-    held_ = Held{};
+    if (!held_.known) return {};
+    Seen held = held_;
+    held_ = Seen{};
     Parent parent;
-    HostFailure failure = enter(held.file.path, parent);
+    HostFailure failure = enter(held.path, parent);
     struct stat named;
     struct stat now;
     // A file that has taken the name since, or the held one changed since, is another's, and
     // stays.
-    if (!failure && fstatat(parent.fd, parent.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, held.file.st) &&
-        fstat(held.fd, &now) == 0 && unchanged(held.file.st, now, false)) {
+    if (!failure && fstatat(parent.fd, parent.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, held.st) &&
+        fstat(held.fd, &now) == 0 && unchanged(held.st, now, false)) {
         if (int error = step(Step::Delete)) failure = {error, HostCall::Delete};
         else if (unlinkat(parent.fd, parent.name, 0) != 0) failure = {errno, HostCall::Delete};
         else failure = commit(parent);
@@ -357,7 +372,7 @@ HostFailure HeldDirectory::settle() {
 }
 
 HostFailure HeldDirectory::rename(const HostPath& from, const HostPath& to) {
-    if (held_.file.known && strcmp(held_.file.path.text, to.text) == 0) {
+    if (held_.known && strcmp(held_.path.text, to.text) == 0) {
         HostFailure failure = replace(from, to);
         // Made by the exchange, or given up with the old file still under its name.
         dropHeld();
@@ -379,14 +394,14 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     Parent to;
     if (HostFailure failure = enter(fromPath, from)) return failure;
     if (HostFailure failure = enter(toPath, to)) return failure;
-    bool made = made_.fd >= 0 && strcmp(made_.file.path.text, fromPath.text) == 0;
+    bool made = made_.fd >= 0 && strcmp(made_.path.text, fromPath.text) == 0;
     if (!made) return exchange(from, to, false);
     madeBefore_.recorded = false;
     int error = step(Step::Give);
-    if (!error) error = giveKept(made_.fd, held_.fd, held_.file.st, madeBefore_);
+    if (!error) error = giveKept(made_.fd, held_.fd, held_.st, madeBefore_);
     HostFailure failure = error ? HostFailure{error, HostCall::Give} : exchange(from, to, true);
     struct stat named;
-    if (failure && !(fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, made_.file.st)))
+    if (failure && !(fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(named, made_.st)))
         takeBackKept(made_.fd, madeBefore_);
     forgetMade();
     return failure;
@@ -397,13 +412,15 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
 HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool made) {
     struct stat swap;
     if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
-    if (made && !sameInode(swap, made_.file.st)) return {ENOENT, HostCall::Rename};
+    if (made && !sameInode(swap, made_.st)) return {ENOENT, HostCall::Rename};
 
     // The record that a run killed from here on leaves for the next, where the file system keeps
     // one (README, "How it behaves on Linux").
-    if (made && from.fd == to.fd) leaveRecord(made_.fd, recordOf(from.name, held_.file.st));
+    if (made && from.fd == to.fd) leaveRecord(made_.fd, recordOf(from.name, held_.st));
     int error = step(Step::Exchange);
     if (!error && renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) error = errno;
+    // Without an exchange nothing is taken out of its place, and there is nothing to record.
+    if (noExchange(error) && made) clearRecord(made_.fd);
     if (noExchange(error)) return deleteThenRename(from, to);
     if (error) return {error, HostCall::Rename};
 
@@ -418,16 +435,16 @@ HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool m
     int verify = step(Step::Verify);
     if (!verify && fstatat(from.fd, from.name, &old, AT_SYMLINK_NOFOLLOW) != 0) verify = errno;
     if (!verify && fstat(held_.fd, &held) != 0) verify = errno;
-    bool oldIsHeld = !verify && sameInode(old, held_.file.st) && unchanged(held_.file.st, held, true);
+    bool oldIsHeld = !verify && sameInode(old, held_.st) && unchanged(held_.st, held, true);
     // The new name must hold this run's file. Another file there came after the exchange (or in
     // place of this run's file just before it): what another program put there stays, and so
     // does what is under the old name.
     int look = made && fstatat(to.fd, to.name, &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
     if (look) return {look, HostCall::CommitDirectory};
-    if (made && !sameInode(now, made_.file.st)) return {EEXIST, HostCall::Rename};
-    if (!oldIsHeld || willBeWritten(held_.fd, held_.file.st)) {
+    if (made && !sameInode(now, made_.st)) return {EEXIST, HostCall::Rename};
+    if (!oldIsHeld || willBeWritten(held_.fd, held_.st)) {
         if (int back = step(Step::ExchangeBack)) return {back, HostCall::CommitDirectory};
-        if (HostFailure failure = exchangeChecked(from, to, made_.file.st)) return failure;
+        if (HostFailure failure = exchangeChecked(from, to, made_.st)) return failure;
         return {verify ? verify : EEXIST, HostCall::Rename};
     }
     if (int remove = step(Step::RemoveOld)) return {remove, HostCall::CommitDirectory};
@@ -465,12 +482,16 @@ HostFailure HeldDirectory::exchangeChecked(const Parent& from, const Parent& to,
     struct stat wanted = expected;
     for (int round = 0; round < kPutBackRounds; ++round) {
         if (int error = round ? step(Step::PutBack) : 0) return {error, HostCall::CommitDirectory};
+        // What `from` holds now goes to `to`, and is what the next exchange, if one is needed,
+        // must bring back: no engine renames a save onto the swap file's name, so it cannot change
+        // in between, where what `to` holds can.
+        struct stat going;
+        if (fstatat(from.fd, from.name, &going, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
         if (renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) return {errno, HostCall::CommitDirectory};
         struct stat came;
         if (fstatat(from.fd, from.name, &came, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
         if (sameInode(came, wanted)) return {};
-        // What goes to `from` with the next exchange: the older file, now under `to`.
-        if (fstatat(to.fd, to.name, &wanted, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::CommitDirectory};
+        wanted = going;
     }
     return {EAGAIN, HostCall::CommitDirectory};
 }
@@ -484,13 +505,15 @@ HostFailure HeldDirectory::deleteThenRename(const Parent& from, const Parent& to
     bool there = fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
     if (!there && errno != ENOENT) return {errno, HostCall::Rename};
     // A file that took the name since it was held is another program's save, and stays.
-    if (there && !sameInode(named, held_.file.st)) return {EEXIST, HostCall::Rename};
-    if (there) {
-        if (int error = step(Step::Delete)) return {error, HostCall::Rename};
-        if (unlinkat(to.fd, to.name, 0) != 0) return {errno, HostCall::Rename};
-        if (HostFailure failure = commit(to)) return failure;
-    }
-    return plainRename(from, to);
+    if (there && !sameInode(named, held_.st)) return {EEXIST, HostCall::Rename};
+    if (!there) return plainRename(from, to);
+    if (int error = step(Step::Delete)) return {error, HostCall::Rename};
+    if (unlinkat(to.fd, to.name, 0) != 0) return {errno, HostCall::Rename};
+    if (HostFailure failure = commit(to)) return failure;
+    // With the settings' name gone, a failure is told as the disk's: the files show what is left.
+    HostFailure failure = plainRename(from, to);
+    if (failure) failure.during = HostCall::CommitDirectory;
+    return failure;
 }
 
 // DOS never replaces an existing file: it answers "access denied" instead.
@@ -516,12 +539,12 @@ void HeldDirectory::syncFileSystem() const {
 
 void HeldDirectory::dropHeld() {
     if (held_.fd >= 0) close(held_.fd);
-    held_ = Held{};
+    held_ = Seen{};
 }
 
 void HeldDirectory::forgetMade() {
     if (made_.fd >= 0) close(made_.fd);
-    made_ = Held{};
+    made_ = Seen{};
 }
 
 // A signal held is delivered, and ends the process, once it is let through; the signals that

@@ -58,10 +58,10 @@ public:
     // locks its reading took, until the run gives the directory up; read again, it is remembered
     // anew.
     HostFailure noteRead(const HostPath& path, const struct stat& st, int fd);
-    // For a file just opened for reading: where a replace that put it in place did not end, the
-    // replace is finished, and an engine's save it took out of its place put back, after which
-    // `fd` and `st` are the file the name holds.
-    HostFailure finishInterrupted(const HostPath& path, int& fd, struct stat& st);
+    // For the file under a name to be written (`there`): where a replace of a file this run read
+    // did not end and left its swap file under that name, the replace is finished, and an
+    // engine's save it took out of its place put back, which refuses the run (EWOULDBLOCK).
+    HostFailure finishInterrupted(const HostPath& swapPath, const struct stat& there);
 
     // What is under a name to be written: nothing (ENOENT), or a regular file that may be
     // written. It is only looked at, never opened for writing.
@@ -116,16 +116,15 @@ public:
     static int (*testStep)(Step step);
 
 private:
+    // A file as this run saw it, and a descriptor of it where it keeps one: a file read, open with
+    // the shared locks of its reading; the file the run made; the file a delete holds.
     struct Seen {
         bool known = false;
         HostPath path = {};
         struct stat st = {};
-        int fd = -1;  // a file read, open with the shared locks of its reading
-    };
-    struct Held {
-        Seen file;
         int fd = -1;
     };
+    // The schedule and the settings, and room for whatever else the program may read.
     static constexpr int kReadFiles = 4;
 
     HostFailure commit(const Parent& parent) const;
@@ -136,6 +135,7 @@ private:
     HostFailure openForDelete(const HostPath& path, int& fd, struct stat& st) const;
     const Seen* readOf(const HostPath& path) const;
     int readOpenOf(const struct stat& st) const;
+    bool takenOut(const HostPath& swapPath, const struct stat& there, const struct stat& put) const;
     void forgetRead(Seen& file);
     static bool willBeWritten(int fd, const struct stat& st);
     HostFailure exchangeChecked(const Parent& from, const Parent& to, const struct stat& expected);
@@ -145,9 +145,9 @@ private:
 
     int fd_ = -1;
     Seen read_[kReadFiles];
-    Held made_;
+    Seen made_;
     MadeAttributes madeBefore_;
-    Held held_;
+    Seen held_;
     bool holdingSignals_ = false;
     bool sharing_ = false;
     sigset_t signalsBefore_ = {};

@@ -46,6 +46,15 @@ inline bool readOnly(const struct stat& st) {
 
 inline bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+inline bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The same file with the same bytes: inode, length and modification time. The change time too,
+// where no rename (which sets it) came in between.
+inline bool unchanged(const struct stat& seen, const struct stat& now, bool renamedSince) {
+    return sameInode(seen, now) && seen.st_size == now.st_size && sameTime(seen.st_mtim, now.st_mtim) &&
+           (renamedSince || sameTime(seen.st_ctim, now.st_ctim));
+}
+
 // Takes the lock that stands for DOS's compatibility sharing mode: readers share, a writer is
 // alone. Only a lock another process holds refuses: where a file system has no such locks (or
 // only emulates them, wanting other access), files go unlocked, as on DOS without SHARE.

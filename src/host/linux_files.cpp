@@ -82,6 +82,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     struct stat st;
     if (access != dos::kReadAccess) {
         if (HostFailure failed = directory_.checkForWriting(path, st)) return failure(failed);
+        if (HostFailure failed = directory_.finishInterrupted(path, st)) return failure(failed);
         if (openHere(st, true)) return answers_.sharingViolation();
         // The file this run made may be written again; any other is made anew at the first write.
         if (directory_.madeHere(st)) {
@@ -105,10 +106,6 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         return answers_.error(dos::kAccessDenied);
-    }
-    if (HostFailure failed = directory_.finishInterrupted(path, fd, st)) {
-        if (fd >= 0) close(fd);
-        return failure(failed);
     }
     if (openHere(st, false) || lockShared(fd)) {
         close(fd);

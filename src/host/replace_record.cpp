@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host/host_calls.h"
 #include "platform/dos_names.h"
 
 namespace zentor {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr char kRecordAttribute[] = "user.zentor.replaces";
 constexpr size_t kRecordRoom = 128;
+constexpr char kMadeMark[] = "made";
 
 }  // namespace
 
@@ -27,10 +29,19 @@ ReplaceRecord recordOf(const char* swapName, const struct stat& st) {
     return record;
 }
 
+// The exchange that took the file out of its place changed its change time.
 bool recordNames(const ReplaceRecord& record, const struct stat& st) {
-    return st.st_dev == record.device && st.st_ino == record.inode && st.st_size == record.size &&
-           st.st_mtim.tv_sec == record.modified.tv_sec && st.st_mtim.tv_nsec == record.modified.tv_nsec;
+    struct stat recorded {};
+    recorded.st_dev = record.device;
+    recorded.st_ino = record.inode;
+    recorded.st_size = record.size;
+    recorded.st_mtim = record.modified;
+    return unchanged(recorded, st, true);
 }
+
+void markMade(int fd) { fsetxattr(fd, kRecordAttribute, kMadeMark, sizeof kMadeMark - 1, 0); }
+
+bool madeByARun(int fd) { return fgetxattr(fd, kRecordAttribute, nullptr, 0) >= 0; }
 
 int leaveRecord(int fd, const ReplaceRecord& record) {
     char text[kRecordRoom];

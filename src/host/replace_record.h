@@ -1,5 +1,5 @@
 // The record a run leaves on the file it puts in place of another, from just before the exchange
-// of names until its replace is done: which file the exchange was to take out of its place, and
+// of names until its replace is done (and, from its making, a mark that the file is a run's): which file the exchange was to take out of its place, and
 // under which name that file then stands. A run ended between the two (killed, or failing to
 // undo) leaves the record; the next run finds it when it opens the file, and where that other
 // name holds anything but the file the record names, as it was, an engine's save was taken out
@@ -29,6 +29,13 @@ ReplaceRecord recordOf(const char* swapName, const struct stat& st);
 
 // Whether the file `st` is the one the record names, as it was.
 bool recordNames(const ReplaceRecord& record, const struct stat& st);
+
+// Marks a file the run has just made as a run's, whose record is yet to be written: so that a
+// swap file that a failed run leaves is never taken for an engine's save.
+void markMade(int fd);
+
+// Whether the file carries a record or the mark, and so was made by a run.
+bool madeByARun(int fd);
 
 // Leaves the record on the file, which the run made; 0, or the errno where none can be kept.
 int leaveRecord(int fd, const ReplaceRecord& record);

@@ -819,19 +819,28 @@ fi
 rm -rf "$reserve"
 
 # An engine (of the user's files) that saves by rename just before the exchange, which so takes
-# its save out of its place, and a run killed as it would undo that: the next run puts the save back before it reads
-# the settings, and rewrites the save. Held at the record the run leaves just before the exchange.
+# its save out of its place, and a run killed as it would undo that: the next run, about to make
+# its swap file, puts the save back and is refused, having read the file the exchange put in its
+# place; the run after it rewrites the save. Held at the record the run leaves just before the
+# exchange.
 printf 'Saved=1\r\n' | cat "$original" - >"$work/saved"
 printf 'SAVED=1\r\n' | cat "$expected" - >"$work/saved-rewritten"
+if baseline fresh; then
+    record="$(locate "$work/baseline" fsetxattr '"user[.]zentor[.]replaces", "ZENTOR[.]SWP ')"
+    [ -n "$record" ] || problem "no record left in the run without an attack"
+fi
 fresh
 alsoInject="-e inject=renameat2:signal=KILL:when=2"
-runHeld "fsetxattr 1" root 'spill("HALYX.NEW", slurp($args[0])); chown $args[1], $args[2], "HALYX.NEW" or die "chown: $!\n";
+runHeld "$record" root 'spill("HALYX.NEW", slurp($args[0])); chown $args[1], $args[2], "HALYX.NEW" or die "chown: $!\n";
     rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved" "$uid" "$gid"
 status=$?
 alsoInject=""
 [ "$status" = 137 ] || problem "the first run ended $status, not killed"
 holds HALYX.INI "$expected" "the killed run's rewrite"
 holds ZENTOR.SWP "$work/saved" "the engine's save, taken out"
+runZentor root 20
+expectFailure "$?" "Permission denied" 0050
+holds HALYX.INI "$work/saved" "the engine's save, put back"
 runZentor root 20
 expectSuccess "$?"
 holds HALYX.INI "$work/saved-rewritten" "the rewrite of the engine's save"
@@ -850,7 +859,7 @@ timeout 40 perl -e "$actor" "$trace" renameat2 2 "$dir" \
     </dev/null >"$work/acted.second" 2>&1 &
 second=$!
 started "$second"
-runHeld "fsetxattr 1" root 'spill("HALYX.NEW", slurp($args[0])); rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved"
+runHeld "$record" root 'spill("HALYX.NEW", slurp($args[0])); rename "HALYX.NEW", "HALYX.INI" or die "rename: $!\n"' "$work/saved"
 status=$?
 alsoInject=""
 finish "$second"
@@ -859,5 +868,22 @@ expectFailure "$status" "File already exists" 0073
 holds HALYX.INI "$work/saved-again" "the newer save"
 holds ZENTOR.SWP "$work/saved" "the older save"
 verdict newer-save-before-the-undo || failed=$((failed + 1))
+
+# A run in a PID namespace of its own, which the mounted /proc does not show: with a reader that
+# holds the settings open, the run reads the kernel's list of locks, where its own flock must not
+# pass for another's.
+fresh
+hold HALYX.INI
+(cd "$dir" && exec unshare --pid --fork "$zentor") </dev/null >"$out" 2>"$err"
+status=$?
+release
+if grep -q -i "unshare" "$err"; then
+    rm -f "$problems"
+    echo "skip run-in-a-pid-namespace: no PID namespace can be made here"
+else
+    expectSuccess "$status"
+    holds HALYX.INI "$expected" "the rewrite"
+    verdict run-in-a-pid-namespace || failed=$((failed + 1))
+fi
 
 [ "$failed" = 0 ] || { echo "$failed cases failed"; exit 1; }
