@@ -278,41 +278,47 @@ TEST(LinuxRun, ARunActingAsAUserKeepsNoCapability) {
 
 // Under an address-space limit, a run has all the memory it needs, or ends with "Out of memory"
 // wherever it ran out, and the settings as they were; the limits tried go down from the least a
-// run succeeds with, a page at a time, to where the program cannot even be loaded.
+// run succeeds with, a page at a time, to where the program cannot even be loaded. On the real
+// clock, without libfaketime, whose own memory would run out first, and so a schedule for every
+// hour.
 TEST(LinuxRun, TooLittleMemoryIsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit leaves the sanitizer no room";
 #endif
     constexpr long kPage = 4096;
-    auto runUnder = [](long limit) {
+    constexpr int kNotLoaded = 127;  // the loader's status for a program it could not load
+    std::string everyHour;
+    for (int hour = 0; hour < 24; ++hour) everyHour += (hour < 10 ? "0" : "") + std::to_string(hour) + "41\r\n";
+    struct Under {
+        Outcome outcome;
+        bool settingsKept;
+    };
+    auto runUnder = [&](long limit) {
         Example example;
-        Launch launch = example.at0715();
+        writeFile(example.directory.path / "ZENTOR.INI", everyHour);
+        Launch launch{example.directory.path, "", {}, {}, {}};
         launch.addressSpaceLimit = limit;
         Outcome outcome = runZentor(launch);
-        outcome.err += "\n" + readFile(example.directory.path / "HALYX.INI");
-        return outcome;
+        return Under{outcome, readFile(example.directory.path / "HALYX.INI") == kSettings};
     };
     long low = kPage;
     long high = 256L << 20;
     while (high - low > kPage) {
         long limit = (low + high) / 2;
-        (runUnder(limit).status == 0 ? high : low) = limit;
+        (runUnder(limit).outcome.status == 0 ? high : low) = limit;
     }
     int outOfMemory = 0;
-    for (long limit = high; limit > high - (4L << 20); limit -= kPage) {
+    for (long limit = high - kPage; limit > 0; limit -= kPage) {
         SCOPED_TRACE(limit);
-        Outcome outcome = runUnder(limit);
-        bool settingsKept = outcome.err.size() >= kSettings.size() &&
-                            outcome.err.compare(outcome.err.size() - kSettings.size(), kSettings.size(), kSettings) == 0;
-        if (outcome.status == 0) continue;
-        // Loaded no further: nothing of zentor ran.
-        if (outcome.out.empty() && outcome.status != 255) break;
-        ASSERT_EQ(outcome.status, 255) << outcome.out;
-        EXPECT_EQ(outcome.out.rfind("\r\nOut of memory in module ZENTOR   at address 0000:00", 0), 0u) << outcome.out;
-        EXPECT_TRUE(settingsKept);
+        Under under = runUnder(limit);
+        if (under.outcome.status == kNotLoaded && under.outcome.out.empty()) break;
+        ASSERT_EQ(under.outcome.status, 255) << under.outcome.out << under.outcome.err;
+        EXPECT_EQ(under.outcome.out.rfind("\r\nOut of memory in module ZENTOR   at address 0000:00", 0), 0u) << under.outcome.out;
+        EXPECT_TRUE(under.settingsKept);
         ++outOfMemory;
     }
-    std::cout << outOfMemory << " limits gave Out of memory\n";
+    // Between the least the loader needs and the least a run does, the run's own allocations fail.
+    EXPECT_GT(outOfMemory, 0);
 }
 
 // Ctrl-C at every file service of a rewriting run, from its first open to its last commit.
