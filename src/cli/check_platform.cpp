@@ -61,7 +61,7 @@ DosAnswer CheckPlatform::readHandle(uint16_t handle, void* buffer, uint16_t coun
     DosAnswer got = next_.readHandle(handle, buffer, count);
     if (handle == rewrittenHandle_ && !got.failed() && got.value && keeping_) {
         changes.read(static_cast<const uint8_t*>(buffer), got.value);
-        keepBytes(read, read.bytes.size(), buffer, got.value);
+        keepBytes(rewrittenAsRead, rewrittenAsRead.bytes.size(), buffer, got.value);
     }
     return got;
 }

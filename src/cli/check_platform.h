@@ -53,7 +53,7 @@ public:
     };
     // What the run would have left, by the DOS path the core gave.
     std::map<std::string, KeptFile> files;  // written here, under their final names
-    KeptFile read;                            // the file rewritten, as the run read it
+    KeptFile rewrittenAsRead;                 // the file rewritten, as the run read it
     ChangedLines changes;                     // of the file rewritten
     bool clockRead = false;
     ClockReading clock;

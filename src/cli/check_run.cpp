@@ -47,7 +47,7 @@ std::string grouped(uint64_t count) {
 // The rewrite as a diff, or for files too large to list, how many lines it changes.
 std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& written, const std::string& time) {
     // The settings as the run read them, whatever has been saved since: the diff is the rewrite's.
-    const CheckPlatform::KeptFile& before = check.read;
+    const CheckPlatform::KeptFile& before = check.rewrittenAsRead;
     if (!before.listed || !written.listed) {
         check.changes.end();
         uint64_t lines = check.changes.lines();

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -156,13 +158,31 @@ struct Engine {
     }
 };
 
-// Whether the kernel lists a process waiting for a lock, within a second or two.
-inline bool waiterListed() {
+// Whether the kernel lists a process waiting for a lock on the file, within a second or two.
+inline bool waiterListed(const char* name) {
+    struct stat st;
+    if (stat(name, &st) != 0) return false;
+    char file[48];
+    snprintf(file, sizeof file, " %02x:%02x:%lu ", major(st.st_dev), minor(st.st_dev), static_cast<unsigned long>(st.st_ino));
     for (int i = 0; i < 2000; ++i) {
-        if (readFile("/proc/locks").find("-> ") != std::string::npos) return true;
+        std::string locks = readFile("/proc/locks");
+        for (size_t at = 0, end; (end = locks.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = locks.substr(at, end - at);
+            if (line.find("-> ") != std::string::npos && line.find(file) != std::string::npos) return true;
+        }
         usleep(1000);
     }
     return false;
+}
+
+// Whether this file system grants leases, by which the run tells who else has a file open.
+inline bool leasesGranted() {
+    TempDirectory directory;
+    writeFile(directory.path / "FILE", kRead);
+    int fd = open((directory.path / "FILE").c_str(), O_RDONLY);
+    bool granted = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    if (fd >= 0) close(fd);
+    return granted;
 }
 
 }  // namespace zentor::e2e

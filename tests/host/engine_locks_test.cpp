@@ -7,24 +7,17 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 
+#include <iostream>
+
 #include "host/adapter_run.h"
+#include "support/lock_kinds.h"
 
 namespace zentor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind : uint8_t { Flock, Posix, OpenFile };
-
-// Locks the whole file with a lock of the kind, waiting for it or not; 0 when it was taken.
-int lockWith(int fd, Kind kind, bool write, bool wait) {
-    if (kind == Kind::Flock) return flock(fd, (write ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
-    struct flock lock {};
-    lock.l_type = write ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    int command = kind == Kind::Posix ? (wait ? F_SETLKW : F_SETLK) : (wait ? F_OFD_SETLKW : F_OFD_SETLK);
-    return fcntl(fd, command, &lock);
-}
+using Kind = LockKind;
 
 // The engine's save, written where it has its file open.
 int saveInto(int fd) {
@@ -73,7 +66,7 @@ TEST(EngineLocks, ALockAnotherHoldsRefusesTheDelete) {
 // it, just before), and what it has done by the time the test goes on.
 struct Saver {
     int (*part)(int go, int say);
-    bool waits;  // for a lock, which the kernel then lists
+    const char* waitsOn;  // the name of the file it waits for a lock on, which the kernel lists
 };
 Engine* saver = nullptr;
 const Saver* saving = nullptr;
@@ -82,7 +75,7 @@ void startSaver() {
     delete started;
     started = saver = new Engine(saving->part);
     ASSERT_TRUE(saver->heard()) << "the engine did not open the file";
-    if (saving->waits) ASSERT_TRUE(waiterListed()) << "the engine is not listed as a waiter";
+    if (saving->waitsOn) ASSERT_TRUE(waiterListed(saving->waitsOn)) << "the engine is not listed as a waiter";
 }
 
 TEST(EngineLocks, AWriterOrAWaiterKeepsItsSave) {
@@ -99,7 +92,7 @@ TEST(EngineLocks, AWriterOrAWaiterKeepsItsSave) {
               int writing = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
               return writing < 0 ? 2 : saveInto(writing);
           },
-          true},
+          "ZENTOR.SWP"},
          Step::Verify},
         {"an flock waited for on the file opened for writing",
          {[](int, int say) {
@@ -107,7 +100,7 @@ TEST(EngineLocks, AWriterOrAWaiterKeepsItsSave) {
               if (fd < 0 || write(say, "o", 1) != 1 || lockWith(fd, Kind::Flock, true, true) != 0) return 1;
               return saveInto(fd);
           },
-          true},
+          "ZENTOR.SWP"},
          Step::Verify},
         {"a POSIX write lock waited for",
          {[](int, int say) {
@@ -115,7 +108,7 @@ TEST(EngineLocks, AWriterOrAWaiterKeepsItsSave) {
               if (fd < 0 || write(say, "o", 1) != 1 || lockWith(fd, Kind::Posix, true, true) != 0) return 1;
               return saveInto(fd);
           },
-          true},
+          "ZENTOR.SWP"},
          Step::Verify},
         {"an open file's write lock waited for",
          {[](int, int say) {
@@ -123,7 +116,7 @@ TEST(EngineLocks, AWriterOrAWaiterKeepsItsSave) {
               if (fd < 0 || write(say, "o", 1) != 1 || lockWith(fd, Kind::OpenFile, true, true) != 0) return 1;
               return saveInto(fd);
           },
-          true},
+          "ZENTOR.SWP"},
          Step::Verify},
         // Opened under the settings' name before the exchange, and locked only later: no lock is
         // asked for yet when the run looks, only the open for writing tells.
@@ -135,11 +128,16 @@ TEST(EngineLocks, AWriterOrAWaiterKeepsItsSave) {
               if (lockWith(fd, Kind::Flock, true, true) != 0) return 2;
               return saveInto(fd);
           },
-          false},
+          nullptr},
          Step::Exchange},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        // A writer that has not locked yet is seen by the leases alone.
+        if (!row.saver.waitsOn && !leasesGranted()) {
+            std::cout << "left out: " << row.what << ", where no leases are granted\n";
+            continue;
+        }
         saving = &row.saver;
         ARun run;
         StepIn stepIn{row.startAt, startSaver, Step::Commit, 0};
@@ -179,7 +177,7 @@ TEST(EngineLocks, ALockingEngineSavesNothingTheRunCannotSee) {
                                         // As long as what the run read, and so seen by nothing but its lock.
                                         return pwrite(fd, "READ\r\n", 6, 0) == 6 ? 0 : 3;
                                     },
-                                    true};
+                                    "HALYX.INI"};
             saving = &sameLength;
             StepIn stepIn{Step::Hold, startSaver, Step::Commit, 0};
             Hooked hooked(&stepIn);

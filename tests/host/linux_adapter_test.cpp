@@ -121,16 +121,6 @@ TEST(LinuxAdapter, TheReplaceEndsInOneOfItsStates) {
     }
 }
 
-// Whether the file system of the cases' directories grants leases, and the system any at all.
-bool leasesGranted() {
-    TempDirectory directory;
-    writeFile(directory.path / "FILE", kRead);
-    int fd = open((directory.path / "FILE").c_str(), O_RDONLY);
-    bool granted = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-    if (fd >= 0) close(fd);
-    return granted;
-}
-
 // A process that reads the old file waits for no lock, and the replace stands: whether it has the
 // file open when the run looks for waiters, so that the run cannot have the file alone and reads
 // the kernel's list of locks, or opens it in the moment the run makes sure of that, and so waits

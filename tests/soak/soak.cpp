@@ -6,8 +6,9 @@
 // shows: each engine checks, before it saves, that the file holds its last save, and each reader
 // that it never sees a file torn, missing, or older than one it saw. One more directory has an
 // engine that saves in place without a lock, as the README calls unsafe: its losses are told
-// but not counted, so that the soak is seen to catch them. At the end one run more in each
-// directory, alone, must rewrite the last save.
+// but not counted, so that the soak is seen to catch them. A run that ran alone must leave what
+// its end says (no swap file after 0, its own after a failure at the delete or the rename), and
+// at the end one run more in each directory, alone, must rewrite the last save.
 //
 //   soak ZENTOR WORKDIR SECONDS
 #include <fcntl.h>
@@ -30,11 +31,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/lock_kinds.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using zentor::LockKind;
 using Clock = std::chrono::steady_clock;
 
 enum class Kind : uint8_t { Rename, Flock, Posix, OpenFile, Unlocked };
@@ -90,14 +94,12 @@ std::string readAll(int fd) {
 
 bool replacing(int fd) { return fgetxattr(fd, kReplacing, nullptr, 0) >= 0; }
 
-// The engine's lock of its kind, for writing or reading, waited for; none for the others.
-int lockFor(int fd, Kind kind, bool write) {
+// The engine's kind of lock, for writing or reading, waited for; none where it saves by rename
+// or without a lock.
+int lockOfTheEngine(int fd, Kind kind, bool write) {
     if (kind == Kind::Rename || kind == Kind::Unlocked) return 0;
-    if (kind == Kind::Flock) return flock(fd, write ? LOCK_EX : LOCK_SH);
-    struct flock lock {};
-    lock.l_type = write ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    return fcntl(fd, kind == Kind::Posix ? F_SETLKW : F_OFD_SETLKW, &lock);
+    LockKind lock = kind == Kind::Flock ? LockKind::Flock : kind == Kind::Posix ? LockKind::Posix : LockKind::OpenFile;
+    return zentor::lockWith(fd, lock, write, true);
 }
 
 // What a child tells its parent at the end, through a pipe.
@@ -139,7 +141,7 @@ bool saveOnce(Kind kind, long& n, Tally& tally) {
     int fd = open("HALYX.INI", O_RDWR);
     if (fd < 0) return true;
     if (kind != Kind::Unlocked) {
-        if (lockFor(fd, kind, true) != 0) {
+        if (lockOfTheEngine(fd, kind, true) != 0) {
             close(fd);
             return true;
         }
@@ -187,7 +189,7 @@ bool saveOnce(Kind kind, long& n, Tally& tally) {
             ++tally.missing;
             continue;
         }
-        if (lockFor(fd, kind, false) != 0) {
+        if (lockOfTheEngine(fd, kind, false) != 0) {
             close(fd);
             continue;
         }
@@ -295,6 +297,17 @@ struct Directory {
     std::string firstUnexpected;
 };
 
+constexpr char kRefused[] = "\r\nPermission denied in module ZENTOR   at address 0000:0020\r\n";
+
+// What a run that ran alone leaves, by how it ended: a run that says 0 leaves no swap file, one
+// that ends at the delete or the rename leaves its own.
+bool agreesWithDisk(const Ran& ran, const fs::path& directory) {
+    bool swap = fs::exists(directory / "ZENTOR.SWP");
+    if (ran.status == 0) return !swap;
+    if (ran.out.find("0000:0072") != std::string::npos || ran.out.find("0000:0073") != std::string::npos) return swap;
+    return true;
+}
+
 void runBackToBack(const std::string& zentor, Directory& directory, Clock::time_point until) {
     std::minstd_rand chance(static_cast<unsigned>(std::hash<std::string>{}(directory.path.string())));
     while (Clock::now() < until) {
@@ -302,11 +315,14 @@ void runBackToBack(const std::string& zentor, Directory& directory, Clock::time_
         pid_t first = startRun(zentor, directory.path, outs[0]);
         // Now and then a second run at once, which the first's hold on the directory refuses.
         pid_t second = chance() % 4 == 0 ? startRun(zentor, directory.path, outs[1]) : -1;
-        for (Ran ran : {finishRun(first, outs[0]), second > 0 ? finishRun(second, outs[1]) : Ran{0, "none"}}) {
-            if (ran.out == "none") continue;
+        Ran ends[2] = {finishRun(first, outs[0]), second > 0 ? finishRun(second, outs[1]) : Ran{255, kRefused}};
+        for (int i = 0; i < (second > 0 ? 2 : 1); ++i) {
+            const Ran& ran = ends[i];
             std::string end = ran.status == 0 ? "0" : ran.out.substr(2, ran.out.size() - 4);
             ++directory.ends[end];
-            if (!expectedEnd(ran)) {
+            // Where the other run was refused, this one ran alone, and what it left is its own.
+            bool alone = ends[1 - i].out == kRefused;
+            if (!expectedEnd(ran) || (alone && !agreesWithDisk(ran, directory.path))) {
                 if (!directory.unexpected++) directory.firstUnexpected = std::to_string(ran.status) + " " + end;
             }
         }
@@ -363,8 +379,11 @@ int main(int argc, char** argv) {
         Ran ran = finishRun(last, out);
         int fd = open((directory.path / "HALYX.INI").c_str(), O_RDONLY);
         long finalSave = fd >= 0 ? saveIn(readAll(fd)) : -2;
+        std::string final = fd >= 0 ? readAll(fd) : "";
+        bool lastRewrites = ran.status == 0 && ran.out.empty() && finalSave == saved.last &&
+                            final.find("[ENGINE]\r\n") == 0 && final.find("\r\nMAXMAXFRAME=4\r\n") != std::string::npos &&
+                            !fs::exists(directory.path / "ZENTOR.SWP");
         if (fd >= 0) close(fd);
-        bool lastRewrites = ran.status == 0 && ran.out.empty() && finalSave == saved.last && !fs::exists(directory.path / "ZENTOR.SWP");
         long runs = 0;
         for (const auto& [end, count] : directory.ends) runs += count;
         printf("%s, %s: %ld saves, %ld lost; %ld reads, %ld missing, %ld torn, %ld older; %ld runs:", directory.path.filename().c_str(),
