@@ -2,6 +2,7 @@
 // call and its errno, and the few Linux facilities every part uses.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -38,6 +39,10 @@ struct HostFailure {
     HostCall during = HostCall::Any;
     explicit operator bool() const { return error != 0; }
 };
+
+// Every name is opened without following a link and without waiting: a FIFO or a device would
+// otherwise block the run, or be read for ever.
+constexpr int kLookFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // DOS's read-only attribute: no write permission for anyone, which holds even for root.
 inline bool readOnly(const struct stat& st) {

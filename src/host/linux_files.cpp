@@ -95,7 +95,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     }
     Parent parent;
     if (HostFailure failed = directory_.enter(path, parent)) return failure(failed);
-    int fd = retried([&] { return openat(parent.fd, parent.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    int fd = retried([&] { return openat(parent.fd, parent.name, kLookFlags); });
     if (fd < 0) return failure(errno, HostCall::Open);
     // Only a regular file is read: a FIFO would hold the run, a device give bytes for ever.
     if (fstat(fd, &st) != 0) {
