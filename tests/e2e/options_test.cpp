@@ -204,54 +204,6 @@ TEST(Options, CheckLocksTheDirectoryOnlyForSharing) {
     EXPECT_EQ(example.files(), kExampleFiles);
 }
 
-// What a run's delete and the making of its swap file would meet, --check meets too, though it
-// deletes and makes nothing: each row gives the report of a run, and --check's is the same.
-TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
-    constexpr uid_t kNobody = 65534;
-    struct Row {
-        const char* what;
-        std::function<void(const fs::path&)> setUp;
-        std::optional<uid_t> user;
-        const char* report;
-        bool givesFiles = true;  // the set-up gives files to another user, which takes root
-    } rows[] = {
-        {"a read-only settings file", [](const fs::path& d) { chmod((d / "HALYX.INI").c_str(), 0444); }, {},
-         "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n", false},
-        {"a directory where the user can make no file",
-         [](const fs::path& d) {
-             for (const char* name : {"", "HALYX.INI", "ZENTOR.INI"})
-                 if (chown((d / name).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << name;
-             chmod(d.c_str(), 0555);
-         },
-         kNobody, "\r\nPath/File access error in module ZENTOR   at address 0000:0050\r\n"},
-        {"settings whose owner root's run, as the directory's, cannot give their replacement",
-         [](const fs::path& d) {
-             for (const char* name : {"", "ZENTOR.INI"})
-                 if (chown((d / name).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << name;
-             chmod(d.c_str(), 0755);
-         },
-         {}, "\r\nPermission denied in module ZENTOR   at address 0000:0073\r\n"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        if (row.givesFiles && geteuid() != 0) GTEST_SKIP() << "giving files to another user takes root";
-        Example example;
-        row.setUp(example.directory.path);
-        Launch launch{example.directory.path, "07:15:00", {}, {}, {}};
-        launch.user = row.user;
-        launch.arguments = {"--check"};
-        Outcome checked = runZentor(launch);
-        EXPECT_EQ(checked.status, 255);
-        EXPECT_EQ(checked.out, row.report);
-        EXPECT_EQ(example.files(), kExampleFiles);
-        launch.arguments = {};
-        Outcome run = runZentor(launch);
-        EXPECT_EQ(run.status, 255);
-        EXPECT_EQ(run.out, row.report);
-        chmod(example.directory.path.c_str(), 0700);
-    }
-}
-
 // The attribute flags of a file or directory, set; false where the file system has none.
 bool setFlags(const fs::path& path, int flags) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -281,20 +233,38 @@ void holdWithPosixLock(const fs::path& file) {
     close(ready[1]);
 }
 
-// Where the run would be refused at the replace for what Linux alone forbids (attribute flags,
-// the sticky bit) or for a lock of another kind than flock, --check gives its report too, and
-// changes nothing.
-TEST(Options, CheckGivesTheReportOfAReplaceLinuxWouldRefuse) {
-    if (geteuid() != 0) GTEST_SKIP() << "setting attribute flags, and running as another user, take root";
+// What a run's delete, the making of its swap file and its rename would meet, --check meets too,
+// though it deletes, makes and renames nothing: each row gives the report of a run, and --check's
+// is the same, and leaves the files as they were. Among them what Linux alone forbids (attribute
+// flags, the sticky bit) and a lock of another kind than flock.
+TEST(Options, CheckGivesTheReportOfARunThatWouldFail) {
     constexpr uid_t kNobody = 65534;
     constexpr char kAtTheDelete[] = "\r\nPath/File access error in module ZENTOR   at address 0000:0072\r\n";
+    auto none = [](const fs::path&) {};
     struct Row {
         const char* what;
         std::function<bool(const fs::path&)> setUp;  // false where this file system cannot
         std::function<void(const fs::path&)> tearDown;
         std::optional<uid_t> user;
         const char* report;
+        bool needsRoot = true;  // to give files to another user or set attribute flags
     } rows[] = {
+        {"a read-only settings file", [](const fs::path& d) { return chmod((d / "HALYX.INI").c_str(), 0444) == 0; }, none,
+         {}, kAtTheDelete, false},
+        {"a directory where the user can make no file",
+         [](const fs::path& d) {
+             for (const char* name : {"", "HALYX.INI", "ZENTOR.INI"})
+                 if (chown((d / name).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << name;
+             return chmod(d.c_str(), 0555) == 0;
+         },
+         none, kNobody, "\r\nPath/File access error in module ZENTOR   at address 0000:0050\r\n"},
+        {"settings whose owner root's run, as the directory's, cannot give their replacement",
+         [](const fs::path& d) {
+             for (const char* name : {"", "ZENTOR.INI"})
+                 if (chown((d / name).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << name;
+             return chmod(d.c_str(), 0755) == 0;
+         },
+         none, {}, "\r\nPermission denied in module ZENTOR   at address 0000:0073\r\n"},
         {"an immutable settings file", [](const fs::path& d) { return setFlags(d / "HALYX.INI", FS_IMMUTABLE_FL); },
          [](const fs::path& d) { setFlags(d / "HALYX.INI", 0); }, {}, kAtTheDelete},
         {"an append-only settings file", [](const fs::path& d) { return setFlags(d / "HALYX.INI", FS_APPEND_FL); },
@@ -315,7 +285,7 @@ TEST(Options, CheckGivesTheReportOfAReplaceLinuxWouldRefuse) {
              chmod((d / "HALYX.INI").c_str(), 0666);
              return chmod(d.c_str(), 01777) == 0;
          },
-         [](const fs::path&) {}, kNobody, kAtTheDelete},
+         none, kNobody, kAtTheDelete},
         {"a POSIX lock of another process",
          [](const fs::path& d) {
              holdWithPosixLock(d / "HALYX.INI");
@@ -330,6 +300,7 @@ TEST(Options, CheckGivesTheReportOfAReplaceLinuxWouldRefuse) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.needsRoot && geteuid() != 0) GTEST_SKIP() << "giving files to another user, or setting flags, takes root";
         Example example;
         const fs::path& directory = example.directory.path;
         if (!row.setUp(directory)) {
