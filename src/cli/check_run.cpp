@@ -81,10 +81,10 @@ void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
 
 }  // namespace
 
-void printOut(Platform& host, const std::string& text) {
+void printOut(Platform& host, const std::string& text, uint16_t handle) {
     for (size_t done = 0; done < text.size();) {
         size_t piece = std::min<size_t>(text.size() - done, 0x8000);
-        DosAnswer written = host.writeHandle(1, text.data() + done, static_cast<uint16_t>(piece));
+        DosAnswer written = host.writeHandle(handle, text.data() + done, static_cast<uint16_t>(piece));
         if (written.failed() || written.value == 0) return;
         done += written.value;
     }

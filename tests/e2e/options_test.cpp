@@ -407,6 +407,40 @@ TEST(Options, TheInterruptKeyEndsTheOptions) {
     }
 }
 
+// Everything zentor wrote to the terminal, read once it has ended.
+std::string terminalOutput(int terminal) {
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    return seen;
+}
+
+// A failing --check or --schedule on a terminal answers and ends: no key prompt, no wait, where a
+// failing run waits for a key. A wait would be ended by the alarm, with another status.
+TEST(Options, TheOptionsNeverWaitForAKey) {
+    struct Row {
+        const char* option;
+        const char* report;
+    } rows[] = {
+        {"--check", "\r\nFile not found in module ZENTOR   at address 0000:0020\r\n"},
+        {"--schedule", "\r\nFile not found in module ZENTOR   at address 0000:0020\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        TempDirectory empty;
+        Launch launch{empty.path, "07:15:00", {}, {}, {row.option}};
+        launch.timeLimit = 10;
+        int terminal = -1;
+        pid_t pid = startZentorOnTerminal(launch, terminal);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitFor(pid), 255);
+        std::string seen = terminalOutput(terminal);
+        close(terminal);
+        EXPECT_EQ(seen.rfind(row.report, 0), 0u) << seen;
+        EXPECT_EQ(seen.find("Hit any key"), std::string::npos) << seen;
+    }
+}
+
 TEST(Options, HelpVersionAndAWrongCommandLine) {
     struct Row {
         std::vector<std::string> arguments;
