@@ -17,8 +17,9 @@ enum class HourOutcome : uint8_t { Entry, NoEntry, Stops, Unreadable, Fails };
 
 struct HourAnswer {
     HourOutcome outcome = HourOutcome::NoEntry;
-    uint16_t line = 0;      // Entry, Stops, Unreadable: the line's number in ZENTOR.INI, from 1
+    uint32_t line = 0;      // Entry, Stops, Unreadable: the line's number in ZENTOR.INI, from 1
     std::string text;       // Entry, Stops: the line as read, without its line end
+    ScheduleEntry entry;    // Entry: the limits as the run reads them
     std::string upperLine;  // Entry: the two lines that a run writes for the limits
     std::string lowerLine;
     ErrorNumber error = kNoFailure;  // Stops, Unreadable: what stopped the lookup there; Fails: the error
