@@ -80,7 +80,7 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
-    serviceFile_ = path;
+    serviceIsAbout(path);
     struct stat st;
     if (access != dos::kReadAccess) {
         if (HostFailure failed = directory_.checkForWriting(path, st)) return failure(failed);
@@ -128,7 +128,7 @@ DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) 
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
-    serviceFile_ = path;
+    serviceIsAbout(path);
     struct stat st;
     HostFailure found = directory_.checkForWriting(path, st);
     if (found && found.error != ENOENT) return failure(found);
@@ -397,7 +397,7 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
-    serviceFile_ = path;
+    serviceIsAbout(path);
     if (HostFailure failed = onlyLooking_ ? directory_.checkForDelete(path) : directory_.holdForDelete(path))
         return failure(failed);
     return DosAnswer{};
@@ -414,7 +414,7 @@ DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     if (!hostPath(dosTo, to)) return answers_.error(dos::kNotSameDevice);
     // The file the rename would replace, which gives the new one its owner and mode: the one a
     // run that only looks checks.
-    serviceFile_ = to;
+    serviceIsAbout(to);
     if (HostFailure failed = onlyLooking_ ? directory_.checkMayGive(to) : directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};
 }

@@ -103,10 +103,14 @@ private:
     DosAnswer failure(int error, HostCall during);
     DosAnswer failure(HostFailure failed) { return failure(failed.error, failed.during); }
     // A service that names a file begins: no failure yet, and until its name is known, the
-    // directory.
+    // directory. Then the file it names, which an answer made without a Linux call is about too.
     void beginService() {
         lastFailure_ = LastFailure{};
         serviceFile_ = HostPath{};
+    }
+    void serviceIsAbout(const HostPath& file) {
+        serviceFile_ = file;
+        lastFailure_.file = file;
     }
     DosAnswer fillTransferArea();
     DosAnswer handleFor(int fd, bool writing, const struct stat* st, const HostPath& path);

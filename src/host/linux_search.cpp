@@ -53,7 +53,7 @@ DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPattern, path)) return answers_.error(dos::kPathNotFound);
-    serviceFile_ = path;
+    serviceIsAbout(path);
     searchDirectory_ = directoryOf(path);
     const char* pattern = lastComponent(path);
     matchCount_ = 0;
