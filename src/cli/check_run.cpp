@@ -1,7 +1,5 @@
 // --check: the real run sequence on the check platform; at its end, what it read and what it
 // would have written.
-#include <stdio.h>
-
 #include <new>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
 #include "cli/shown_bytes.h"
+#include "cli/shown_numbers.h"
 #include "cli/text_diff.h"
 #include "errors/errors.h"
 #include "run/runtime.h"
@@ -31,19 +30,6 @@ void runOutOfMemory() {
     raiseError(runtime, kOutOfMemory);
 }
 
-std::string twoDigits(unsigned value) {
-    char text[3];
-    snprintf(text, sizeof text, "%02u", value % 100);
-    return text;
-}
-
-// A count with a comma between each three digits.
-std::string grouped(uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (size_t at = digits.size(); at > 3;) digits.insert(at -= 3, ",");
-    return digits;
-}
-
 // The rewrite as a diff, or for files too large to list, how many lines it changes.
 std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& written, const std::string& time) {
     // The settings as the run read them, whatever has been saved since: the diff is the rewrite's.
@@ -51,7 +37,7 @@ std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& wr
     if (!before.listed || !written.listed) {
         check.changes.end();
         uint64_t lines = check.changes.lines();
-        return "HALYX.INI: " + grouped(check.changes.changed()) + " of " + grouped(lines) +
+        return "HALYX.INI: " + shownGrouped(check.changes.changed()) + " of " + shownGrouped(lines) +
                (lines == 1 ? " line" : " lines") + " would change (too large to list)\n";
     }
     std::string diff = unifiedDiff(before.bytes, written.bytes, "HALYX.INI", "HALYX.INI (at " + time + ")");
@@ -64,12 +50,12 @@ void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
     const ClockReading& at = check.clock;
     ScheduleValue hour = hourAt(check, at);
     unsigned hourNumber = static_cast<unsigned>(hour.tenths / 10);
-    std::string time = twoDigits(at.hours) + ":" + twoDigits(at.minutes);
-    std::string out = "At " + time + ":" + twoDigits(at.seconds) + ", hour " + twoDigits(hourNumber) + "\n";
+    std::string time = shownTwoDigits(at.hours) + ":" + shownTwoDigits(at.minutes);
+    std::string out = "At " + time + ":" + shownTwoDigits(at.seconds) + ", hour " + shownTwoDigits(hourNumber) + "\n";
     HourAnswer answer = queryHour(check, hour);
     auto found = check.files.find(kSettingsPath);
     if (answer.outcome != HourOutcome::Entry || found == check.files.end()) {
-        out += "No entry in ZENTOR.INI for hour " + twoDigits(hourNumber) + ": HALYX.INI stays as it is\n";
+        out += "No entry in ZENTOR.INI for hour " + shownTwoDigits(hourNumber) + ": HALYX.INI stays as it is\n";
         printOut(os, out);
         return;
     }

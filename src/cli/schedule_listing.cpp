@@ -1,11 +1,10 @@
 // --schedule: for each hour, the lookup a run at that hour makes, each on a run of its own.
-#include <stdio.h>
-
 #include <string>
 
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
 #include "cli/shown_bytes.h"
+#include "cli/shown_numbers.h"
 #include "errors/errors.h"
 
 namespace zentor {
@@ -14,9 +13,7 @@ int listSchedule(Platform& host) {
     std::string out;
     for (int16_t hour = 0; hour < 24; ++hour) {
         HourAnswer answer = queryHour(host, wholeValue(hour));
-        char head[8];
-        snprintf(head, sizeof head, "%02d  ", hour);
-        out += head;
+        out += shownTwoDigits(static_cast<unsigned>(hour)) + "  ";
         switch (answer.outcome) {
         case HourOutcome::Entry:
             out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  (" + answer.upperLine +
