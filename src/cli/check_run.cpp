@@ -22,6 +22,7 @@ constexpr char kSwapPath[] = "C:\\ZENTOR.SWP";
 // The check's run; nothing is allocated before it can report.
 Runtime runtime;
 CheckPlatform* checking = nullptr;
+FailureExplainer explainer = nullptr;
 
 // An allocation that fails ends the check as a run that runs out of memory ends: with its report,
 // at the step the run was at, and status 255.
@@ -45,8 +46,12 @@ std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& wr
 }
 
 void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
-    if (status != 0) return;
     Platform& os = check.passing();
+    if (status != 0) {
+        // After the run's report, which stays as a run gives it.
+        if (explainer) printBeside(os, [] { return explainer(runtime.end.currentError); });
+        return;
+    }
     const ClockReading& at = check.clock;
     ScheduleValue hour = hourAt(check, at);
     unsigned hourNumber = static_cast<unsigned>(hour.tenths / 10);
@@ -76,7 +81,17 @@ void printOut(Platform& host, const std::string& text, uint16_t handle) {
     }
 }
 
-int checkRun(Platform& host, const Options& options, const RunStorage& storage) {
+void printBeside(Platform& host, const std::function<std::string()>& make) {
+    // Without the handler by which --check ends as a run that runs out of memory ends.
+    std::set_new_handler(nullptr);
+    try {
+        printOut(host, make(), kStandardError);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+int checkRun(Platform& host, const Options& options, const RunStorage& storage, FailureExplainer explain) {
+    explainer = explain;
     // Nothing here allocates: the first allocation comes once the run can report its failure.
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr, kSettingsPath, kSwapPath);
     check.atEnd = tellWhatWouldBe;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/run_sequence.h"
+#include "cli/failure_explanation.h"
 #include "cli/options.h"
 #include "cli/run_modes.h"
 #include "cli/shown_bytes.h"
@@ -44,6 +45,12 @@ void say(int fd, const char* text) {
     }
 }
 
+// The line that explains a failure of --check's run, from the adapter's last failure.
+std::string explainLastFailure(zentor::ErrorNumber reported) {
+    const zentor::LinuxPlatform::LastFailure& last = host.lastFailure();
+    return zentor::failureExplanation(last.failed, last.file, reported);
+}
+
 // Enters the directories that -C names, each from the one before, as make -C does; false, with
 // the usage error said, at one that cannot be entered.
 bool enterDirectories(const zentor::Options& options) {
@@ -78,7 +85,7 @@ int main(int argc, char** argv) {
         return 0;
     case zentor::Mode::Check:
         host.onlyLook();
-        return zentor::checkRun(host, options, kStorage);
+        return zentor::checkRun(host, options, kStorage, explainLastFailure);
     case zentor::Mode::Schedule:
         host.onlyLook();
         return zentor::listSchedule(host);

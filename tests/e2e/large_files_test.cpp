@@ -144,7 +144,7 @@ TEST(LargeFiles, CheckRunningOutOfMemoryGivesTheRunsReport) {
     for (const char* site : {"0060", "0061", "0062", "0063", "0071", "0074"})
         reports.push_back(std::string("\r\nOut of memory in module ZENTOR   at address 0000:") + site + "\r\n");
     EXPECT_NE(std::find(reports.begin(), reports.end(), outcome.out), reports.end()) << outcome.out;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, "zentor: the check ran out of memory; raise the address-space limit (ulimit -v)\n");
     EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
 }
 
