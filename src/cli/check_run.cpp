@@ -1,5 +1,5 @@
 // --check: the real run sequence on the check platform; at its end, what it read and what it
-// would have written.
+// would have written, and the warnings about the schedule.
 #include <new>
 #include <string>
 
@@ -7,6 +7,7 @@
 #include "cli/check_platform.h"
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
+#include "cli/schedule_warnings.h"
 #include "cli/shown_bytes.h"
 #include "cli/shown_numbers.h"
 #include "cli/text_diff.h"
@@ -61,13 +62,14 @@ void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
     auto found = check.files.find(kSettingsPath);
     if (answer.outcome != HourOutcome::Entry || found == check.files.end()) {
         out += "No entry in ZENTOR.INI for hour " + shownTwoDigits(hourNumber) + ": HALYX.INI stays as it is\n";
-        printOut(os, out);
-        return;
+    } else {
+        out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "\n";
+        out += "Limits: " + answer.upperLine + ", " + answer.lowerLine + "\n";
+        out += rewriteShown(check, found->second, time);
     }
-    out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "\n";
-    out += "Limits: " + answer.upperLine + ", " + answer.lowerLine + "\n";
-    out += rewriteShown(check, found->second, time);
     printOut(os, out);
+    // Read through the adapter itself, which the run's counting of the rewrite does not see.
+    printBeside(os, [&] { return warningLines(scheduleWarnings(os, everyHour(os))); });
 }
 
 }  // namespace

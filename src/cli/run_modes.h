@@ -38,8 +38,8 @@ int listSchedule(Platform& host);
 // the program has written to the console.
 void printOut(Platform& host, const std::string& text, uint16_t handle = kStandardOutput);
 
-// Prints on standard error what `make()` gives: the explanation of a failure. It changes neither
-// an option's answer nor its status: where memory runs out for it, nothing is printed, and there
+// Prints on standard error what `make()` gives: the warnings, an explanation. They change neither
+// an option's answer nor its status: where memory runs out for them, nothing is printed, and there
 // is no report.
 void printBeside(Platform& host, const std::function<std::string()>& make);
 

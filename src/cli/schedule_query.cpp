@@ -56,6 +56,12 @@ HourAnswer queryHour(Platform& os, ScheduleValue hour) {
     return ended ? failed(run.rt.end.currentError, run.os.console) : answer;
 }
 
+DayAnswers everyHour(Platform& os) {
+    DayAnswers answers;
+    for (int16_t hour = 0; hour < kHoursOfDay; ++hour) answers[hour] = queryHour(os, wholeValue(hour));
+    return answers;
+}
+
 ScheduleValue hourAt(Platform& os, const ClockReading& at) {
     QueryRun run(os, &at);
     return scheduleHour(run.rt);

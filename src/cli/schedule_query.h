@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <string>
 
 #include "app/hourly_schedule.h"
@@ -31,6 +32,11 @@ struct HourAnswer {
 // 32,767 bytes or more, a read error); a file that cannot be opened fails it, and so does one
 // that cannot be closed.
 HourAnswer queryHour(Platform& os, ScheduleValue hour);
+
+// The hours of the day, 00 to 23, and the answer for each.
+constexpr int16_t kHoursOfDay = 24;
+using DayAnswers = std::array<HourAnswer, kHoursOfDay>;
+DayAnswers everyHour(Platform& os);
 
 // The hour that a run at the time of day would look up.
 ScheduleValue hourAt(Platform& os, const ClockReading& at);

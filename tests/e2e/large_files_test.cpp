@@ -105,7 +105,7 @@ TEST(LargeFiles, CheckListsTheDiffUpToTheBoundAndCountsPastIt) {
         Outcome outcome = directory.check();
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, kCheckHead + row.shown);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
         EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
     }
 }
@@ -127,7 +127,7 @@ TEST(LargeFiles, CheckCountsALargeFileInBoundedMemory) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               std::string(kCheckHead) + "HALYX.INI: 4,400,000 of 7,700,000 lines would change (too large to list)\n");
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
     EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
 }
 

@@ -88,6 +88,11 @@ std::string scheduleListing(const std::map<int, std::string>& hours, const std::
     return listing;
 }
 
+// What --check and --schedule warn of in the example: it has entries for two hours alone.
+constexpr char kExampleWarning[] =
+    "zentor: warning: ZENTOR.INI: no entry for hours 00-06, 08-22: a run then finds none and leaves HALYX.INI as it "
+    "is; add a line for each hour whose limits are to be set\n";
+
 // The example schedule's listing.
 const std::string kExampleListing = scheduleListing(
     {{7, "line 2: 0741  (MAXMAXFRAME=4, MINMAXFRAME=1)"}, {23, "line 4: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)"}}, "no entry");
@@ -116,7 +121,7 @@ TEST(Options, CheckShowsTheEntryAndTheRewriteAndChangesNothing) {
         Outcome outcome = example.run(row.arguments, row.clock);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, row.out);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.err, kExampleWarning);
         EXPECT_EQ(example.files(), kExampleFiles);
     }
 }
@@ -625,7 +630,7 @@ TEST(Options, ScheduleShowsWhatEachHourUses) {
         Outcome outcome = runZentor(launch);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, scheduleListing(row.hours, row.otherHours));
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
         EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
         EXPECT_EQ(example.files().size(), 2u);
     }
