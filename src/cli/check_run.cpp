@@ -1,5 +1,5 @@
 // --check: the real run sequence on the check platform; at its end, what it read and what it
-// would have written, and the warnings about the schedule.
+// would have written, and the warnings about both files.
 #include <new>
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
 #include "cli/schedule_warnings.h"
+#include "cli/settings_warnings.h"
 #include "cli/shown_bytes.h"
 #include "cli/shown_numbers.h"
 #include "cli/text_diff.h"
@@ -69,7 +70,7 @@ void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
     }
     printOut(os, out);
     // Read through the adapter itself, which the run's counting of the rewrite does not see.
-    printBeside(os, [&] { return warningLines(scheduleWarnings(os, everyHour(os))); });
+    printBeside(os, [&] { return warningLines(scheduleWarnings(os, everyHour(os))) + warningLines(settingsWarnings(os)); });
 }
 
 }  // namespace

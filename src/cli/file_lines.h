@@ -28,8 +28,8 @@ struct LinesRead {
 
 // The file opened on a channel of the run, where a run's failure there would be at `openSite`;
 // each line read, at `readSite`, and given to `visit(line, number)`, which may raise (the reading
-// stops there) or return false (the file is left there), and released after it; then the file
-// closed.
+// stops there) or return false (the file is left there), and may release the line (which is
+// released after it otherwise); then the file closed.
 template <class Visit>
 LinesRead readLines(QueryRun& run, const char* name, CallSite openSite, CallSite readSite, Visit visit) {
     constexpr uint16_t kChannel = 1;

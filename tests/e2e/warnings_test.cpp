@@ -1,5 +1,5 @@
 // The warnings of --check and --schedule on the built zentor: each mistake an operator makes in
-// ZENTOR.INI, in the smallest file that shows it, gives its line on standard error,
+// ZENTOR.INI or HALYX.INI, in the smallest file that shows it, gives its line on standard error,
 // and nothing else changes: the answer on standard output, the status, the files.
 #include <gtest/gtest.h>
 
@@ -76,9 +76,10 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
         const char* what;
         std::string schedule;
         std::string settings;
-        std::vector<std::string> warnings;  // both --check's and --schedule's
+        std::vector<std::string> warnings;  // --check's; --schedule's are those about ZENTOR.INI
     } rows[] = {
         {"a clean schedule and settings", kSchedule, kSettings, {}},
+        {"settings in lower case, which are upper-cased", kSchedule, "maxmaxframe=5\r\nminmaxframe=2\r\n", {}},
         // LF line ends: the schedule is one line, an entry for hour 07 alone.
         {"a schedule with LF line ends",
          "0741\n0841\n",
@@ -90,6 +91,13 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
          kSettings,
          {"ZENTOR.INI line 2: holds an LF alone, which ends no line in a DOS text file: what follows it is part of this",
           "ZENTOR.INI: no entry for hour 02: a run then finds none"}},
+        {"settings with LF line ends", kSchedule, "[Engine]\nMaxMaxFrame=5\n",
+         {"HALYX.INI: its lines end in LF alone, which ends no line in a DOS text file, so the whole file is one line "
+          "to the run: no setting in it is set, and the run writes it back as that one line, upper-cased, with CR LF",
+          "HALYX.INI: no line begins with MAXMAXFRAME= or MINMAXFRAME= (in either case), so the run sets no limit"}},
+        {"settings with LF line ends that begin with a setting", kSchedule, "MaxMaxFrame=5\nMinMaxFrame=2\n",
+         {"HALYX.INI: its lines end in LF alone, which ends no line in a DOS text file, so the whole file is one line "
+          "to the run: it begins with a setting, so the run replaces all of it by that setting's line"}},
         // A byte-order mark is part of the first line, which becomes an hour-0 entry.
         {"a schedule with a UTF-8 byte-order mark",
          "\xEF\xBB\xBF" + kSchedule,
@@ -99,6 +107,11 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
          {"ZENTOR.INI: is UTF-16 text: a run drops its NUL bytes and reads its byte-order mark as part of line 1",
           "ZENTOR.INI line 1: is read as the entry for hour 00, with limits 0 and 7, as its",
           "ZENTOR.INI: no entry for hours 01-23"}},
+        {"settings with a UTF-8 byte-order mark", kSchedule, "\xEF\xBB\xBFMaxMaxFrame=5\r\nMinMaxFrame=2\r\n",
+         {"HALYX.INI line 1: begins with a UTF-8 byte-order mark, which the run keeps as part of the line, so a setting"}},
+        {"settings in UTF-16", kSchedule, utf16(kSettings),
+         {"HALYX.INI: is UTF-16 text: the run drops its NUL bytes, so that every line after the first begins with an LF",
+          "HALYX.INI: no line begins with MAXMAXFRAME= or MINMAXFRAME="}},
         // A line that is no entry by intent.
         {"a blank line", "\r\n" + kSchedule, kSettings, {kHour00}},
         {"a heading", "Hours\r\n" + kSchedule, kSettings, {kHour00}},
@@ -123,6 +136,17 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
          {"ZENTOR.INI: no entry for hours 00-06, 08-22: a run then finds none and leaves HALYX.INI as it is"}},
         {"a schedule of comments", "# none yet\r\n", kSettings,
          {"ZENTOR.INI: no entry for any hour: a run then finds none"}},
+        // Settings that look like settings but are not set.
+        {"a blank before the key", kSchedule, " MaxMaxFrame=5\r\nMinMaxFrame=2\r\n",
+         {"HALYX.INI line 1: looks like MAXMAXFRAME= but is not set, as a blank stands before the key or within it"}},
+        {"blanks around the =", kSchedule, "MaxMaxFrame=5\r\nMinMaxFrame = 2\r\n",
+         {"HALYX.INI line 2: looks like MINMAXFRAME= but is not set, as a blank stands before the key or within it"}},
+        {"a key of a letter more", kSchedule, "MaxMaxFrames=5\r\nMinMaxFrame=2\r\n",
+         {"HALYX.INI line 1: looks like MAXMAXFRAME= but is not set, as the name before its \"=\" has a character more"}},
+        {"a key that ends the line", kSchedule, "MaxMaxFrame=5\r\nMinMaxFrame\r\n",
+         {"HALYX.INI line 2: looks like MINMAXFRAME= but is not set, as no \"=\" follows the name"}},
+        {"settings in which no line gets a limit", kSchedule, "[Engine]\r\n",
+         {"HALYX.INI: no line begins with MAXMAXFRAME= or MINMAXFRAME= (in either case), so the run sets no limit"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -133,7 +157,10 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
         expectWarnings(checked.check.err, row.warnings);
         EXPECT_EQ(checked.schedule.status, 0);
         EXPECT_EQ(linesOf(checked.schedule.out).size(), 24u) << checked.schedule.out;
-        expectWarnings(checked.schedule.err, row.warnings);
+        std::vector<std::string> aboutSchedule;
+        for (const std::string& warning : row.warnings)
+            if (warning.rfind("ZENTOR.INI", 0) == 0) aboutSchedule.push_back(warning);
+        expectWarnings(checked.schedule.err, aboutSchedule);
     }
 }
 
