@@ -191,7 +191,12 @@ off_t LinuxPlatform::nextData(OpenFile& file) {
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
-    if (file) serviceFile_ = paths_[file - handles_];
+    // A read is a service about its file, so that what the run raises of its own while it reads
+    // (a line too long, an hour field that is no number) is about the file it read last.
+    if (file) {
+        beginService();
+        serviceIsAbout(paths_[file - handles_]);
+    }
     int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Read);
     bool reading = file && !file->writing && count;

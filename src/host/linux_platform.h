@@ -60,8 +60,9 @@ public:
 
     // The last failure of a Linux call that a service answered, and the file the service was
     // about (none: the directory itself), for --check to explain beside the run's report. A
-    // service that names a file starts with none, so that an answer made without a Linux call
-    // (a lock another process holds when a file is opened) leaves no older failure here.
+    // service that names a file, and a read, starts with none, so that an answer made without a
+    // Linux call (a lock another process holds when a file is opened), or a failure the run
+    // raises of its own, leaves no older failure here.
     struct LastFailure {
         HostFailure failed;
         HostPath file;
@@ -102,8 +103,8 @@ private:
     // The one place where errno values become DOS answers.
     DosAnswer failure(int error, HostCall during);
     DosAnswer failure(HostFailure failed) { return failure(failed.error, failed.during); }
-    // A service that names a file begins: no failure yet, and until its name is known, the
-    // directory. Then the file it names, which an answer made without a Linux call is about too.
+    // A service about a file begins: no failure yet, and until its name is known, the directory.
+    // Then the file, which an answer made without a Linux call is about too.
     void beginService() {
         lastFailure_ = LastFailure{};
         serviceFile_ = HostPath{};
