@@ -15,8 +15,8 @@ namespace {
 
 constexpr char kOneLine[] =
     "its lines end in LF alone, which ends no line in a DOS text file, so the whole file is one line to a "
-    "run: no entry after the first is ever used; convert it (unix2dos ZENTOR.INI) or save it in the "
-    "editor's DOS (CR LF) format";
+    "run: only an entry at its very beginning is ever used; convert it (unix2dos ZENTOR.INI) or save it in "
+    "the editor's DOS (CR LF) format";
 constexpr char kLfWithin[] =
     "holds an LF alone, which ends no line in a DOS text file: what follows it is part of this line to a "
     "run, not an entry of its own; end each line with CR LF (unix2dos ZENTOR.INI)";
@@ -49,32 +49,48 @@ void warnOfHourField(Runtime& rt, Text line, const std::string& bytes, uint32_t 
 // of once: the LF of each of its line ends follows a NUL, so every line after its first begins
 // with an LF.
 struct Form {
+    ByteOrderMark mark = ByteOrderMark::None;
     bool firstHoldsLf = false;
-    bool utf16 = false;
 };
 
-void warnOfForm(const std::string& bytes, uint32_t number, Form& form, FileWarnings& warnings) {
-    if (number == 1) {
-        ByteOrderMark mark = markAtStart(bytes);
-        form.utf16 = mark == ByteOrderMark::Utf16;
-        if (mark == ByteOrderMark::Utf8)
-            warnings.addLine(kScheduleFile, 1,
-                             "begins with a UTF-8 byte-order mark, which a run reads as part of the line: "
-                             "its hour field is the mark, not the hour written after it; save the file "
-                             "without the mark (as ASCII text, or UTF-8 without a BOM)");
-        if (mark == ByteOrderMark::Utf16)
-            warnings.form.push_back({kScheduleFile, 0,
-                                     "is UTF-16 text: a run drops its NUL bytes and reads its byte-order mark as "
-                                     "part of line 1, whose hour field is then the mark, not the hour written after "
-                                     "it; save it as ASCII text with CR LF line ends"});
-    }
-    if (form.utf16 || !holdsLf(bytes)) return;
+void warnOfLf(const std::string& bytes, uint32_t number, Form& form, FileWarnings& warnings) {
+    if (number == 1) form.mark = markAtStart(bytes);
+    if (form.mark == ByteOrderMark::Utf16 || !holdsLf(bytes)) return;
     // Whether the whole file is this one line is known at its end.
     if (number == 1) {
         form.firstHoldsLf = true;
         return;
     }
     warnings.addLine(kScheduleFile, number, kLfWithin);
+}
+
+// The mark's hour field, the mark itself, is 0 by the field rule and no "#": line 1 is always the
+// entry for hour 00, and it says so in place of the warnings about an entry.
+bool isMarkedEntry(const Form& form, const HourAnswer& answer) {
+    return form.mark != ByteOrderMark::None && answer.outcome == HourOutcome::Entry && answer.line == 1;
+}
+
+std::string markedEntry(const Form& form, const HourAnswer& hour0) {
+    if (!isMarkedEntry(form, hour0)) return "";
+    return "the entry for hour 00, with limits " + limitText(hour0.entry.upper) + " and " +
+           limitText(hour0.entry.lower) + ", whatever hour follows the mark";
+}
+
+void warnOfMark(const Form& form, const HourAnswer& hour0, FileWarnings& warnings) {
+    std::string entry = markedEntry(form, hour0);
+    if (form.mark == ByteOrderMark::Utf8)
+        warnings.addLine(kScheduleFile, 1,
+                         "begins with a UTF-8 byte-order mark, which a run reads as part of the line: its hour "
+                         "field is the mark" +
+                             (entry.empty() ? std::string() : ", so the line is " + entry) +
+                             "; save the file without the mark (as ASCII text, or UTF-8 without a BOM)");
+    if (form.mark == ByteOrderMark::Utf16)
+        warnings.form.push_back({kScheduleFile, 0,
+                                 "is UTF-16 text: a run drops its NUL bytes and reads the byte-order mark as part of "
+                                 "line 1" +
+                                     (entry.empty() ? std::string() : ", which is then " + entry) +
+                                     ", and every later line begins with an LF, which shifts its fields by a "
+                                     "character; save it as ASCII text with CR LF line ends"});
 }
 
 void warnOfFirstLineEnds(const Form& form, const LinesRead& read, FileWarnings& warnings) {
@@ -105,13 +121,16 @@ void warnOfEntry(int16_t hour, const HourAnswer& answer, std::vector<Warning>& w
              "# to make it a comment, or remove it");
         return;
     }
+    bool digits = true;
     for (const LimitField& field : kLimitFields) {
         if (field.at < text.size() && isDigit(text[field.at])) continue;
+        digits = false;
         std::string what =
             field.at < text.size() ? "\"" + shownBytes(text.substr(field.at, 1)) + "\", is no digit" : "is missing";
         warn(std::string("its ") + field.name + " " + what + ": a run reads it as 0; write a digit from 0 to 9 there");
     }
-    if (answer.entry.upper.tenths < answer.entry.lower.tenths)
+    // A limit read as 0 is told of above, not again as one below the other.
+    if (digits && answer.entry.upper.tenths < answer.entry.lower.tenths)
         warn("its upper limit is below its lower limit: a run writes " + answer.upperLine + " and " + answer.lowerLine +
              " as they stand; write the upper limit in character 3, the lower in character 4");
 }
@@ -146,16 +165,18 @@ FileWarnings scheduleWarnings(Platform& os, const DayAnswers& answers) {
         if (answer.outcome == HourOutcome::Fails) return warnings;
     QueryRun run(os, nullptr);
     Form form;
-    LinesRead read = readLines(run, kScheduleFile, kSiteOpenSchedule, kSiteLookup, [&](Text& line, uint32_t number) {
+    LinesRead read = readLines(run, kScheduleFile, kSiteOpenSchedule, kSiteLookup, [&](Text line, uint32_t number) {
         std::string bytes = run.bytesOf(line);
-        warnOfForm(bytes, number, form, warnings);
+        warnOfLf(bytes, number, form, warnings);
         warnOfHourField(run.rt, line, bytes, number, warnings);
         return true;
     });
+    warnOfMark(form, answers[0], warnings);
     warnOfFirstLineEnds(form, read, warnings);
     // The entries a run uses, at most one for each hour, after those of the line's form.
     for (int16_t hour = 0; hour < kHoursOfDay; ++hour)
-        if (answers[hour].outcome == HourOutcome::Entry) warnOfEntry(hour, answers[hour], warnings.lines);
+        if (answers[hour].outcome == HourOutcome::Entry && !isMarkedEntry(form, answers[hour]))
+            warnOfEntry(hour, answers[hour], warnings.lines);
     warnOfHoursWithout(answers, warnings);
     return warnings;
 }

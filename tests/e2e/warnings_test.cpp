@@ -84,7 +84,8 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
         {"a schedule with LF line ends",
          "0741\n0841\n",
          kSettings,
-         {"ZENTOR.INI: its lines end in LF alone, which ends no line in a DOS text file, so the whole file is one line",
+         {"ZENTOR.INI: its lines end in LF alone, which ends no line in a DOS text file, so the whole file is one line "
+          "to a run: only an entry at its very beginning is ever used",
           "ZENTOR.INI: no entry for hours 00-06, 08-23: a run then finds none"}},
         {"a schedule with one line ended by LF alone",
          std::string(kSchedule).replace(10, 2, "\n"),
@@ -102,10 +103,12 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
         {"a schedule with a UTF-8 byte-order mark",
          "\xEF\xBB\xBF" + kSchedule,
          kSettings,
-         {"ZENTOR.INI line 1: begins with a UTF-8 byte-order mark, which a run reads as part of the line", kHour00}},
+         {"ZENTOR.INI line 1: begins with a UTF-8 byte-order mark, which a run reads as part of the line: its hour "
+          "field is the mark, so the line is the entry for hour 00, with limits 0 and 0, whatever hour follows"}},
         {"a schedule in UTF-16", utf16("0741\r\n"), kSettings,
-         {"ZENTOR.INI: is UTF-16 text: a run drops its NUL bytes and reads its byte-order mark as part of line 1",
-          "ZENTOR.INI line 1: is read as the entry for hour 00, with limits 0 and 7, as its",
+         {"ZENTOR.INI: is UTF-16 text: a run drops its NUL bytes and reads the byte-order mark as part of line 1, "
+          "which is then the entry for hour 00, with limits 0 and 7, whatever hour follows the mark, and every later "
+          "line begins with an LF",
           "ZENTOR.INI: no entry for hours 01-23"}},
         {"settings with a UTF-8 byte-order mark", kSchedule, "\xEF\xBB\xBFMaxMaxFrame=5\r\nMinMaxFrame=2\r\n",
          {"HALYX.INI line 1: begins with a UTF-8 byte-order mark, which the run keeps as part of the line, so a setting"}},
@@ -125,6 +128,8 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
         {"limits that are missing", std::string(kSchedule).replace(42, 4, "07"), kSettings,
          {"ZENTOR.INI line 8: its upper limit, character 3, is missing: a run reads it as 0",
           "ZENTOR.INI line 8: its lower limit, character 4, is missing: a run reads it as 0"}},
+        {"an upper limit that is no digit and below the lower", withLine7("07x1"), kSettings,
+         {"ZENTOR.INI line 8: its upper limit, character 3, \"x\", is no digit: a run reads it as 0"}},
         {"an upper limit below the lower", withLine7("0714"), kSettings,
          {"ZENTOR.INI line 8: its upper limit is below its lower limit: a run writes MAXMAXFRAME=1 and MINMAXFRAME=4"}},
         // The hours.
