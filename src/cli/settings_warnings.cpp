@@ -9,6 +9,7 @@
 #include "cli/limit_keys.h"
 #include "cli/query_run.h"
 #include "cli/text_form.h"
+#include "strings/string_space.h"
 
 namespace zentor {
 namespace {
@@ -78,13 +79,21 @@ constexpr NearMiss kNearMisses[] = {
     {withEqualsAfterName, "no \"=\" follows the name"},
 };
 
+// Whether the rewrite of a line of this length finds room for the line and its upper-cased copy,
+// with no other text alive, as it does for each line read.
+bool rewriteHasRoom(QueryRun& run, size_t length) {
+    return length <= kMaxTextLength &&
+           wouldHoldBoth(run.rt.strings, static_cast<uint16_t>(length), static_cast<uint16_t>(length));
+}
+
 void warnOfNearMiss(QueryRun& run, const std::string& line, uint32_t number, FileWarnings& warnings) {
-    // An edit may lengthen the line by a byte, which the longest line has no room for.
-    if (line.size() >= kMaxTextLength) return;
     for (const NearMiss& miss : kNearMisses) {
         std::string edited = miss.edit(line);
-        // A line that an edit leaves as it is stays one that is not set.
-        const LimitKey* key = edited == line ? nullptr : keySet(run, edited);
+        // A line that an edit leaves as it is stays one that is not set; an edit may lengthen the
+        // line by a byte, which a line of nearly the longest a run rewrites has no room for, and
+        // which would end the reading of the file.
+        if (edited == line || !rewriteHasRoom(run, edited.size())) continue;
+        const LimitKey* key = keySet(run, edited);
         if (!key) continue;
         warnings.addLine(kSettingsFile, number,
                          std::string("looks like ") + key->text + " but is not set, as " + miss.why +

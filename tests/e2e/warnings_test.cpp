@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/run_zentor.h"
+#include "run/text.h"
 
 namespace zentor::e2e {
 namespace {
@@ -150,6 +151,10 @@ TEST(Warnings, EachMistakeGivesItsWarning) {
          {"HALYX.INI line 1: looks like MAXMAXFRAME= but is not set, as the name before its \"=\" has a character more"}},
         {"a key that ends the line", kSchedule, "MaxMaxFrame=5\r\nMinMaxFrame\r\n",
          {"HALYX.INI line 2: looks like MINMAXFRAME= but is not set, as no \"=\" follows the name"}},
+        // An edit that lengthens the longest line a run rewrites would find no room, and is not tried.
+        {"a line of the longest a run rewrites, then a blank before a key", kSchedule,
+         std::string((kLargestStringSpace - 2 * kTextHeaderSize) / 2, 'A') + "\r\n MaxMaxFrame=5\r\nMinMaxFrame=2\r\n",
+         {"HALYX.INI line 2: looks like MAXMAXFRAME= but is not set, as a blank stands before the key or within it"}},
         {"settings in which no line gets a limit", kSchedule, "[Engine]\r\n",
          {"HALYX.INI: no line begins with MAXMAXFRAME= or MINMAXFRAME= (in either case), so the run sets no limit"}},
     };
