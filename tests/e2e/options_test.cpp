@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "e2e/run_zentor.h"
+#include "e2e/schedule_listing.h"
 #include "support/worked_example.h"
 
 namespace zentor::e2e {
@@ -75,18 +76,6 @@ constexpr char kCheckAt0715[] =
     "+NOTE=KEEP\n"
     "+MINMAXFRAME=1\n"
     " \n";
-
-// What --schedule lists: for each hour what `hours` gives for it, or `otherHours`.
-std::string scheduleListing(const std::map<int, std::string>& hours, const std::string& otherHours) {
-    std::string listing;
-    for (int hour = 0; hour < 24; ++hour) {
-        char head[5];
-        snprintf(head, sizeof head, "%02d  ", hour);
-        auto shown = hours.find(hour);
-        listing += head + (shown != hours.end() ? shown->second : otherHours) + "\n";
-    }
-    return listing;
-}
 
 // What --check and --schedule warn of in the example: it has entries for two hours alone.
 constexpr char kExampleWarning[] =
