@@ -40,6 +40,18 @@ std::string namedInAnotherCase(const HostPath& file) {
     return found.empty() ? "" : ": rename " + shownBytes(found) + " to " + file.text;
 }
 
+// A run makes ZENTOR.SWP where --check only asks whether it could: the same failure at its open
+// (the asking) and at its first write (the making).
+constexpr char kMayNotMake[] =
+    "this user may not make files in the directory, where a run makes ZENTOR.SWP: its owner can allow it (chmod u+w), "
+    "or run zentor as the directory's owner";
+constexpr char kMayNotRemoveSwap[] =
+    "an old ZENTOR.SWP that this user may not remove is in the way (immutable or append-only, or another user's in a "
+    "sticky directory), or the directory is immutable (chattr -i): remove the old file, or let the directory change";
+
+constexpr char kNoRegularFile[] = "is no regular file";
+constexpr char kOnlyRegularFiles[] = "only regular files are read or written: put the file itself under this name";
+
 const ExplanationRow kRows[] = {
     {ENOENT, HostCall::Open, Subject::File, kNoFailure, nullptr,
      "the names are upper-case, as DOS gives them (ZENTOR.INI, HALYX.INI), and a run reads them in the directory it "
@@ -54,10 +66,13 @@ const ExplanationRow kRows[] = {
      "cannot be taken",
      "let only its owner write in it (chmod go-w), or run zentor as its owner", nullptr},
     {EACCES, HostCall::Open, Subject::Directory, kNoFailure, nullptr,
-     "this user may not read the directory: its owner can allow it (chmod u+rx), or run zentor as its owner",
+     "this user may not read the directory: its owner can allow it (chmod u+rx, or o+rx for a user other than the "
+     "owner), or run zentor as its owner",
      nullptr},
     {EACCES, HostCall::Open, Subject::File, kNoFailure, nullptr,
-     "this user may not read the file: its owner can allow it (chmod u+r), or run zentor as its owner", nullptr},
+     "this user may not read the file: its owner can allow it (chmod u+r, or o+r for a user other than the owner), or "
+     "run zentor as its owner",
+     nullptr},
     {EWOULDBLOCK, HostCall::Any, Subject::File, kNoFailure,
      "another process holds a lock on the file, or has saved it since it was read",
      "let the engine finish with it, then check again", nullptr},
@@ -72,35 +87,29 @@ const ExplanationRow kRows[] = {
      "an old ZENTOR.SWP that is read-only, or no regular file, is refused as DOS refuses it: remove it, and a run "
      "makes it anew",
      nullptr},
-    {EACCES, HostCall::Make, Subject::Either, kNoFailure, nullptr,
-     "this user may not make files in the directory, where a run makes ZENTOR.SWP: its owner can allow it "
-     "(chmod u+w), or run zentor as the directory's owner",
-     nullptr},
-    {EPERM, HostCall::Make, Subject::File, kNoFailure, nullptr,
-     "an old ZENTOR.SWP that this user may not remove is in the way (immutable or append-only, or another user's in "
-     "a sticky directory): remove it",
-     nullptr},
+    {EACCES, HostCall::Create, Subject::Either, kNoFailure, nullptr, kMayNotMake, nullptr},
+    {EACCES, HostCall::Make, Subject::Either, kNoFailure, nullptr, kMayNotMake, nullptr},
+    {EPERM, HostCall::Create, Subject::File, kNoFailure, nullptr, kMayNotRemoveSwap, nullptr},
+    {EPERM, HostCall::Make, Subject::File, kNoFailure, nullptr, kMayNotRemoveSwap, nullptr},
     {EPERM, HostCall::Give, Subject::File, kNoFailure, nullptr,
      "a run's user cannot give the new settings the owner and group these have: run zentor as the settings' owner, "
      "or give them to the directory's owner (chown)",
      nullptr},
     {EROFS, HostCall::Any, Subject::Either, kNoFailure, nullptr,
      "remount the file system read-write, or keep the engine's files on one that is", nullptr},
-    {ENOSPC, HostCall::Any, Subject::Either, kNoFailure, nullptr, "make room on the file system", nullptr},
-    {EDQUOT, HostCall::Any, Subject::Either, kNoFailure, nullptr, "make room, or raise the user's quota", nullptr},
     {EIO, HostCall::Any, Subject::Either, kNoFailure, nullptr, "the disk failed: see the system's log (dmesg)",
      nullptr},
-    {ENXIO, HostCall::Any, Subject::File, kNoFailure, "is no regular file",
-     "only regular files are read or written: put the file itself under this name", nullptr},
-    {0, HostCall::Any, Subject::Either, kPathFileAccessError, "is no regular file",
-     "only regular files are read or written: put the file itself under this name", nullptr},
-    {0, HostCall::Any, Subject::Either, kDiskFull, "no room is left for the new settings",
-     "make room on the file system, raise the user's quota, or the file size limit (ulimit -f)", nullptr},
+    {ENXIO, HostCall::Any, Subject::File, kNoFailure, kNoRegularFile, kOnlyRegularFiles, nullptr},
+    // The adapter refuses to read what is no regular file without a failing call.
+    {0, HostCall::Any, Subject::Either, kPathFileAccessError, kNoRegularFile, kOnlyRegularFiles, nullptr},
     // The run's own failures, which no Linux call caused.
     {0, HostCall::Any, Subject::Either, kTypeMismatch, "an hour field is no number",
      "zentor --schedule shows the line: write the hour as two digits, or begin the line with #", nullptr},
     {0, HostCall::Any, Subject::Either, kIllegalFunctionCall, "a line is 32,767 bytes long or longer",
      "a run reads no line that long: shorten it", nullptr},
+    {0, HostCall::Any, Subject::Either, kOutOfStringSpace,
+     "a line is too long for a run to hold twice, as its rewrite does (once read, once upper-cased)",
+     "shorten it", nullptr},
     {0, HostCall::Any, Subject::None, kOutOfMemory, "the check ran out of memory",
      "raise the address-space limit (ulimit -v)", nullptr},
     {kAnyError, HostCall::Any, Subject::Either, kNoFailure, nullptr, "the run's report above tells the step", nullptr},
