@@ -104,6 +104,9 @@ const char kUsage[] =
     "  -V, --version           show the version and the licence\n"
     "      --                  end the options; what follows is ignored\n"
     "\n"
+    "On standard error, --check and --schedule warn of mistakes in the files that\n"
+    "a run passes over in silence, and a failing --check says why it failed.\n"
+    "\n"
     "Exit status: 0 done, 255 the run failed (with its report), 2 a wrong command\n"
     "line or a directory that cannot be entered.\n";
 
