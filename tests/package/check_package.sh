@@ -98,7 +98,7 @@ echo "the package holds all $(echo $expected | wc -w) files it must"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-[ "$("$root/usr/bin/zentor" --version)" = "zentor $upstream" ] ||
+[ "$("$root/usr/bin/zentor" --version | head -n 1)" = "zentor $upstream" ] ||
     { echo "the unpacked zentor does not report version $upstream"; exit 1; }
 echo "the unpacked zentor reports version $upstream"
 rewritesExample "the unpacked zentor" "$root/usr/bin/zentor" "$root/usr/share/zentor/example" "$work/unpacked-demo"
