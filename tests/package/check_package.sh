@@ -6,6 +6,7 @@
 # from /usr, the systemd units included; it is then removed again unless it was installed before.
 set -eu
 build="$1"
+here="$(dirname "$0")"
 # Empty or sudo, left unquoted so that an empty one runs dpkg itself.
 as_root=""
 [ "$(id -u)" = 0 ] || as_root=sudo
@@ -81,6 +82,7 @@ echo "the control data are those of zentor $version"
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/files"
 expected="usr/bin/zentor usr/share/man/man1/zentor.1.gz
           usr/share/doc/zentor/copyright usr/share/doc/zentor/changelog.Debian.gz
+          usr/share/doc/zentor/NEWS.gz usr/share/doc/zentor/README.md.gz
           usr/share/zentor/zentor.cron usr/share/zentor/example/ZENTOR.INI usr/share/zentor/example/HALYX.INI
           usr/share/zentor/systemd/zentor.service usr/share/zentor/systemd/zentor.timer
           usr/share/zentor/systemd/zentor@.service usr/share/zentor/systemd/zentor@.timer"
@@ -107,12 +109,24 @@ rendersManual "$root/usr/share/man/man1/zentor.1.gz" "$work/unpacked-zentor.txt"
 doc="$root/usr/share/doc/zentor"
 head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
     grep -qx 'License: Expat' "$doc/copyright" || { echo "the copyright file is not in the machine-readable format"; exit 1; }
+# The licence's text, in the paragraph of its own that follows an empty line, is that of LICENSE
+# after its Copyright line, which is the holders' field, as the format writes it: each line
+# indented by a blank, and an empty one written " .".
+awk 'text { print } previous == "" && $0 == "License: Expat" { text = 1 } { previous = $0 }' "$doc/copyright" >"$work/licence"
+licence="$here/../../LICENSE"
+tail -n +3 "$licence" | sed 's/^$/./; s/^/ /' | cmp -s - "$work/licence" &&
+    grep -qx "Copyright: $(head -n 1 "$licence" | sed 's/^Copyright //')" "$doc/copyright" ||
+    { echo "the copyright file does not hold LICENSE"; exit 1; }
 gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^zentor ($version) " ||
     { echo "the changelog's first entry is not for version $version"; exit 1; }
-for compressed in "$doc/changelog.Debian.gz" "$root/usr/share/man/man1/zentor.1.gz"; do
+gzip -dc "$doc/changelog.Debian.gz" | grep -q /usr/share/doc/zentor/NEWS.gz ||
+    { echo "the changelog does not point at NEWS"; exit 1; }
+gzip -dc "$doc/NEWS.gz" | grep -m 1 '^Version ' | grep -q "^Version $upstream\b" ||
+    { echo "the newest entry of NEWS is not for version $upstream"; exit 1; }
+for compressed in "$doc/changelog.Debian.gz" "$doc/NEWS.gz" "$doc/README.md.gz" "$root/usr/share/man/man1/zentor.1.gz"; do
     withoutNameOrTime "$compressed" || { echo "$compressed keeps a name or a time: it was not made with gzip -n"; exit 1; }
 done
-echo "the copyright file and the changelog are Debian's, and the compressed files keep no name or time"
+echo "the copyright file holds LICENSE, the changelog points at NEWS, and the compressed files keep no name or time"
 
 if [ -z "${CI:-}" ]; then
     echo "not installed (CI is not set)"
