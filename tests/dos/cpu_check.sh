@@ -63,14 +63,7 @@ printf '%s\n' "$listing" | sed -n 's/^ *\([0-9a-f]*:\)/    \1/p'
 
 # One line per finding, "FAIL what"; the listing's instructions are "address: bytes<TAB>text",
 # an instruction longer than a line going on with its address and more bytes.
-findings=$(printf '%s\n' "$listing" | awk -F '\t' -v table="$table" -v start=$((start)) -v stop=$((checked)) '
-    function hex(s,    i, v) {
-        s = tolower(s)
-        sub(/^0x/, "", s)
-        v = 0
-        for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
-        return v
-    }
+findings=$(printf '%s\n' "$listing" | awk -F '\t' -v table="$table" -v start=$((start)) -v stop=$((checked)) "$(cat "$here/../../src/dos/hex.awk")"'
     BEGIN {
         n = split(table, rows, /\n/)
         for (i = 1; i <= n; i++) if (rows[i] != "") lacking[substr(rows[i], 1, 2)] = substr(rows[i], 4)
