@@ -32,7 +32,8 @@ _start:
     pushf
     pop %ax
     popf
-    # An 8086 or 80186 reads bits 12-15 as set (the sign), a 286 in real mode as clear (zero).
+    # An 8086 or 80186 reads bits 12-15 as set (the sign), a 286 in real mode as clear (zero);
+    # AND clears the overflow flag, so JG is taken only on neither, a 386 or later.
     and $0xF000, %ax
     jg zentorProcessorChecked
     mov $tooOldText, %dx
