@@ -9,7 +9,8 @@ else()
 endif()
 find_program(ZENTOR_DOS_AS NAMES as DOC "The assembler of ZENTOR.COM (as --32)")
 find_program(ZENTOR_DOS_LD NAMES ld DOC "The linker of ZENTOR.COM (ld -m elf_i386)")
-mark_as_advanced(ZENTOR_DOS_AS ZENTOR_DOS_LD)
+find_program(ZENTOR_DOS_ZIP NAMES zip DOC "The zip that makes the DOS distribution, zentor-dos.zip")
+mark_as_advanced(ZENTOR_DOS_AS ZENTOR_DOS_LD ZENTOR_DOS_ZIP)
 
 # How every C++ file of ZENTOR.COM is compiled, and the core's freestanding check with it.
 set(ZENTOR_DOS_FLAGS
@@ -28,7 +29,7 @@ function(zentor_probe_dos result)
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/zentor_dos_probe)
   file(REMOVE_RECURSE ${probe})
   file(MAKE_DIRECTORY ${probe})
-  foreach(tool CXX AS LD)
+  foreach(tool CXX AS LD ZIP)
     if(NOT ZENTOR_DOS_${tool})
       set(${result} "ZENTOR_DOS_${tool} is not found" PARENT_SCOPE)
       return()
@@ -66,7 +67,7 @@ else()
   if(zentor_dos_failure AND ZENTOR_DOS)
     message(CHECK_FAIL "no")
     message(FATAL_ERROR "ZENTOR_DOS is ON, but ZENTOR.COM cannot be built here: ${zentor_dos_failure}\n"
-      "Install what scripts/install-deps installs (g++ with g++-multilib, binutils), set ZENTOR_DOS_CXX "
+      "Install what scripts/install-deps installs (g++ with g++-multilib, binutils, zip), set ZENTOR_DOS_CXX "
       "to a g++ that builds for DOS, or configure with -DZENTOR_DOS=OFF.")
   elseif(zentor_dos_failure)
     message(CHECK_FAIL "no: ${zentor_dos_failure}")
