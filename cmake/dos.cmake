@@ -29,7 +29,7 @@ function(zentor_probe_dos result)
   set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/zentor_dos_probe)
   file(REMOVE_RECURSE ${probe})
   file(MAKE_DIRECTORY ${probe})
-  foreach(tool CXX AS LD ZIP)
+  foreach(tool CXX AS LD)
     if(NOT ZENTOR_DOS_${tool})
       set(${result} "ZENTOR_DOS_${tool} is not found" PARENT_SCOPE)
       return()
@@ -67,7 +67,7 @@ else()
   if(zentor_dos_failure AND ZENTOR_DOS)
     message(CHECK_FAIL "no")
     message(FATAL_ERROR "ZENTOR_DOS is ON, but ZENTOR.COM cannot be built here: ${zentor_dos_failure}\n"
-      "Install what scripts/install-deps installs (g++ with g++-multilib, binutils, zip), set ZENTOR_DOS_CXX "
+      "Install what scripts/install-deps installs (g++ with g++-multilib, binutils), set ZENTOR_DOS_CXX "
       "to a g++ that builds for DOS, or configure with -DZENTOR_DOS=OFF.")
   elseif(zentor_dos_failure)
     message(CHECK_FAIL "no: ${zentor_dos_failure}")
