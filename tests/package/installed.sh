@@ -37,7 +37,8 @@ installUnder() {
 }
 
 # The files, one a line and without the leading /, that build $1 installs at prefix $2 (without
-# its leading / either): ZENTOR.COM where the build made it, and the units where it puts them.
+# its leading / either): ZENTOR.COM and zentor-dos.zip where the build made them, and the units
+# where it puts them.
 installedFiles() {
     local build="$1" prefix="$2" units
     units="$(unitDirectory "$build" "$prefix")"
@@ -49,6 +50,9 @@ installedFiles() {
         "$units/zentor.service" "$units/zentor.timer" "$units/zentor@.service" "$units/zentor@.timer" \
         "$prefix/share/bash-completion/completions/zentor"
     if grep -qx 'ZENTOR_DOS:BOOL=ON' "$build/CMakeCache.txt"; then echo "$prefix/share/zentor/ZENTOR.COM"; fi
+    if grep -q '^ZENTOR_DOS_DISTRIBUTION:INTERNAL=.' "$build/CMakeCache.txt"; then
+        echo "$prefix/share/zentor/zentor-dos.zip"
+    fi
 }
 
 # The directory, without its leading /, where build $1 installs the units at prefix $2 (without
