@@ -9,7 +9,8 @@ else()
 endif()
 find_program(ZENTOR_DOS_AS NAMES as DOC "The assembler of ZENTOR.COM (as --32)")
 find_program(ZENTOR_DOS_LD NAMES ld DOC "The linker of ZENTOR.COM (ld -m elf_i386)")
-mark_as_advanced(ZENTOR_DOS_AS ZENTOR_DOS_LD)
+find_program(ZENTOR_DOS_ZIP NAMES zip DOC "The zip that makes the DOS distribution, zentor-dos.zip")
+mark_as_advanced(ZENTOR_DOS_AS ZENTOR_DOS_LD ZENTOR_DOS_ZIP)
 
 # How every C++ file of ZENTOR.COM is compiled, and the core's freestanding check with it.
 set(ZENTOR_DOS_FLAGS

@@ -358,7 +358,7 @@ HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool m
     if (made && !sameInode(swap, made_.st)) return {ENOENT, HostCall::Rename};
 
     // The record that a run killed from here on leaves for the next, where the file system keeps
-    // one (README, "How it behaves on Linux").
+    // one (doc/linux.md, on a run killed between the exchange and its checks).
     if (made && from.fd == to.fd) leaveRecord(made_.fd, recordOf(from.name, held_.st));
     int error = step(Step::Exchange);
     if (!error && renameat2(from.fd, from.name, to.fd, to.name, RENAME_EXCHANGE) != 0) error = errno;

@@ -25,7 +25,7 @@ eaxChanged="$work/eax-changed"
 : >"$eaxChanged"
 
 # Where a failure of the swap file's open is reported, and where the program's handler is.
-returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
+returnPoints=$(sh "$here/../../src/dos/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
     echo "FAIL the return points of runSequence cannot be found in $map and $com"
     exit 1
 }

@@ -97,12 +97,7 @@ checkRun() {
 showHole() {
     local drive="$1" kib="$2" line
     [ -s "$drive/BEFORE.TXT" ] || { fail "hole of $kib KiB: no chain to show it in"; return; }
-    awk -v want=$((kib * 64)) -v kib="$kib" '
-        function hex(s,  v, i) {
-            v = 0
-            for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1
-            return v
-        }
+    awk -v want=$((kib * 64)) -v kib="$kib" "$(cat "$here/../../src/dos/hex.awk")"'
         { sub(/\r$/, ""); seg[NR] = hex($2); owner[NR] = hex($4); size[NR] = hex($6) }
         owner[NR] == 0 { free++; at = NR }
         END {

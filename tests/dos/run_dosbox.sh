@@ -27,7 +27,7 @@ mkdir -p "$work"
 
 # "step offset" for every call in runSequence: the step as the Linux build's location gives it,
 # or ---- where the code cannot be matched to the source (then any return point will do).
-returnPoints=$(sh "$here/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
+returnPoints=$(sh "$here/../../src/dos/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
     echo "FAIL the return points of runSequence cannot be found in $map and $com"
     exit 1
 }

@@ -1,11 +1,16 @@
 #!/bin/sh
 # Builds the Debian package and checks it without changing the system: lintian finds neither an
-# error nor a warning, the package holds the metadata and the files it must, and unpacked into a
-# throwaway root its zentor runs and rewrites a copy of the example directory, and its manual
-# renders. Only when CI is set (and not empty) is the package also installed with dpkg and tried
-# from /usr, the systemd units included; it is then removed again unless it was installed before.
+# error nor a warning, the package holds the metadata and exactly the files it must, and
+# unpacked into a throwaway root its zentor runs and rewrites a copy of the example directory,
+# its manual renders, its documents are Debian's, its units verify where they are and can be
+# enabled there, the files that name paths name those of the package, and its crontab example is
+# one that cron reads and whose job logs a failure. Only when CI is set (and not empty) is the
+# package also installed with dpkg and tried from /usr, the units and the crontab included; it is
+# then removed again unless it was installed before.
 set -eu
-build="$1"
+build="$(realpath "$1")"
+here="$(dirname "$0")"
+. "$here/installed.sh"
 # Empty or sudo, left unquoted so that an empty one runs dpkg itself.
 as_root=""
 [ "$(id -u)" = 0 ] || as_root=sudo
@@ -20,7 +25,7 @@ cleanUp() {
     fi
     rm -rf "$work"
 }
-trap 'cleanUp "$work" "$as_root"' EXIT
+trap 'putManifestsBack "$build" "$work/manifests"; cleanUp "$work" "$as_root"' EXIT
 trap 'exit 1' HUP INT TERM
 
 # Field $2 of the control data that dpkg-deb -I wrote to file $1.
@@ -55,6 +60,7 @@ rendersManual() {
 }
 
 rm -rf "$build/package"
+keepManifests "$build" "$work/manifests"
 (cd "$build" && cpack -B package >/dev/null)
 deb="$(ls "$build"/package/zentor_*.deb)"
 echo "built $(basename "$deb")"
@@ -78,41 +84,63 @@ upstream="${version%-*}"
     grep -q ' md5sums *$' "$work/info" || { cat "$work/info"; echo "the package's control data are not as they must be"; exit 1; }
 echo "the control data are those of zentor $version"
 
-dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/files"
-expected="usr/bin/zentor usr/share/man/man1/zentor.1.gz
-          usr/share/doc/zentor/copyright usr/share/doc/zentor/changelog.Debian.gz
-          usr/share/zentor/zentor.cron usr/share/zentor/example/ZENTOR.INI usr/share/zentor/example/HALYX.INI
-          usr/share/zentor/systemd/zentor.service usr/share/zentor/systemd/zentor.timer
-          usr/share/zentor/systemd/zentor@.service usr/share/zentor/systemd/zentor@.timer"
-# ZENTOR.COM is in the package exactly when the build made it.
-if grep -qx 'ZENTOR_DOS:BOOL=ON' "$build/CMakeCache.txt"; then
-    expected="$expected usr/share/zentor/ZENTOR.COM"
+# Files alone: dpkg-deb lists each directory too.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' >"$work/files"
+{
+    installedFiles "$build" usr
+    echo usr/share/doc/zentor/changelog.Debian.gz
+    echo usr/share/lintian/overrides/zentor
+} | sort >"$work/expected"
+sort "$work/files" >"$work/found"
+if ! cmp -s "$work/expected" "$work/found"; then
+    comm -23 "$work/expected" "$work/found" | sed 's|^|  missing: /|'
+    comm -13 "$work/expected" "$work/found" | sed 's|^|  not to be installed: /|'
+    echo "the package does not hold the files it must"
+    exit 1
 fi
-missing=""
-# The paths have no spaces, so the list of them is split into words on purpose.
-for path in $expected; do
-    grep -qx "./$path" "$work/files" || missing="$missing /$path"
-done
-[ -z "$missing" ] || { echo "the package lacks:$missing"; exit 1; }
-echo "the package holds all $(echo $expected | wc -w) files it must"
+echo "the package holds the $(wc -l <"$work/expected") files it must, and no others"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-[ "$("$root/usr/bin/zentor" --version)" = "zentor $upstream" ] ||
+[ "$("$root/usr/bin/zentor" --version | head -n 1)" = "zentor $upstream" ] ||
     { echo "the unpacked zentor does not report version $upstream"; exit 1; }
 echo "the unpacked zentor reports version $upstream"
-rewritesExample "the unpacked zentor" "$root/usr/bin/zentor" "$root/usr/share/zentor/example" "$work/unpacked-demo"
+rewritesExample "the unpacked zentor" "$root/usr/bin/zentor" "$root/usr/share/doc/zentor/examples/engine" "$work/unpacked-demo"
 rendersManual "$root/usr/share/man/man1/zentor.1.gz" "$work/unpacked-zentor.txt"
 
 doc="$root/usr/share/doc/zentor"
 head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
     grep -qx 'License: Expat' "$doc/copyright" || { echo "the copyright file is not in the machine-readable format"; exit 1; }
+# The licence's text, in the paragraph of its own that follows an empty line, is that of LICENSE
+# after its Copyright line, which is the holders' field, as the format writes it: each line
+# indented by a blank, and an empty one written " .".
+awk 'text { print } previous == "" && $0 == "License: Expat" { text = 1 } { previous = $0 }' "$doc/copyright" >"$work/licence"
+licence="$here/../../LICENSE"
+tail -n +3 "$licence" | sed 's/^$/./; s/^/ /' | cmp -s - "$work/licence" &&
+    grep -qx "Copyright: $(head -n 1 "$licence" | sed 's/^Copyright //')" "$doc/copyright" ||
+    { echo "the copyright file does not hold LICENSE"; exit 1; }
 gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^zentor ($version) " ||
     { echo "the changelog's first entry is not for version $version"; exit 1; }
-for compressed in "$doc/changelog.Debian.gz" "$root/usr/share/man/man1/zentor.1.gz"; do
+gzip -dc "$doc/changelog.Debian.gz" | grep -q /usr/share/doc/zentor/NEWS.gz ||
+    { echo "the changelog does not point at NEWS"; exit 1; }
+gzip -dc "$doc/NEWS.gz" | grep -m 1 '^Version ' | grep -q "^Version $upstream\b" ||
+    { echo "the newest entry of NEWS is not for version $upstream"; exit 1; }
+for compressed in "$doc/changelog.Debian.gz" "$doc/NEWS.gz" "$doc/README.md.gz" "$root/usr/share/man/man1/zentor.1.gz"; do
     withoutNameOrTime "$compressed" || { echo "$compressed keeps a name or a time: it was not made with gzip -n"; exit 1; }
 done
-echo "the copyright file and the changelog are Debian's, and the compressed files keep no name or time"
+echo "the copyright file holds LICENSE, the changelog points at NEWS, and the compressed files keep no name or time"
+
+units="$root/$(unitDirectory "$build" usr)"
+namedPathsInstalled "$root" "$units/zentor.service" "$units/zentor@.service" "$doc/examples/cron.d/zentor" \
+    "$root/usr/share/man/man1/zentor.1.gz" || exit 1
+echo "the units, the crontab and the manual name the package's paths"
+verifyUnits "$root" "$root/usr/share/man" || exit 1
+# Enabled in the unpacked root, as systemctl enable would on the system right after installing.
+systemctl --root="$root" enable zentor@engine1.timer >/dev/null 2>&1 &&
+    [ "$(readlink "$root/etc/systemd/system/timers.target.wants/zentor@engine1.timer")" = "${units#"$root"}/zentor@.timer" ] ||
+    { echo "systemctl cannot enable zentor@engine1.timer where the package puts it"; exit 1; }
+echo "zentor@engine1.timer can be enabled from where the package puts it"
+"$here/check_cron.sh" "$doc/examples/cron.d/zentor" "$root" "$doc/examples/engine" "$work/unpacked-cron"
 
 if [ -z "${CI:-}" ]; then
     echo "not installed (CI is not set)"
@@ -128,11 +156,10 @@ touch "$work/installed-here"
 $as_root dpkg -i "$deb" >/dev/null
 echo "installed $(basename "$deb")"
 
-rewritesExample "the installed zentor" /usr/bin/zentor /usr/share/zentor/example "$work/installed-demo"
+rewritesExample "the installed zentor" /usr/bin/zentor /usr/share/doc/zentor/examples/engine "$work/installed-demo"
 rendersManual /usr/share/man/man1/zentor.1.gz "$work/installed-zentor.txt"
-systemd-analyze verify /usr/share/zentor/systemd/zentor.service /usr/share/zentor/systemd/zentor.timer \
-    /usr/share/zentor/systemd/zentor@.service /usr/share/zentor/systemd/zentor@.timer
-echo "the systemd units verify"
+verifyUnits "" "" || exit 1
+"$here/check_cron.sh" /usr/share/doc/zentor/examples/cron.d/zentor "" /usr/share/doc/zentor/examples/engine "$work/installed-cron"
 
 $as_root dpkg --purge zentor >/dev/null
 rm "$work/installed-here"

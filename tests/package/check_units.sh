@@ -1,53 +1,39 @@
 #!/bin/sh
-# Checks the systemd units in contrib/systemd: systemd-analyze verify passes, without a word, on
-# zentor.service and zentor.timer and on the template as the instance zentor@halyx, each copy
-# with ZENTOR as its program. Where a systemd manager runs, ZENTOR also runs once under the
-# template's sandboxing, through systemd-run, in a directory that another user owns and in one of
-# root's: it must rewrite that user's HALYX.INI in both and keep its owner and mode. Skipped where systemd-analyze is missing.
+# Checks the systemd units as cmake --install puts them, for the prefix /usr/local, into a
+# throwaway root: systemd-analyze verify passes on each there, without a word; each service may
+# write the directory it runs in; and where a systemd manager runs, the installed zentor also runs
+# once under the template's sandboxing, through systemd-run, in a directory that another user
+# owns and in one of root's: it must rewrite that user's HALYX.INI in both and keep its owner and
+# mode. Skipped where systemd-analyze is missing.
 set -eu
 command -v systemd-analyze >/dev/null 2>&1 || { echo "skipped: systemd-analyze is not installed"; exit 0; }
-# A unit names its program by an absolute path.
-zentor="$(realpath "$1")"
+build="$(realpath "$1")"
 work="$2"
 here="$(dirname "$0")"
-contrib="$here/../../contrib/systemd"
 . "$here/../lib.sh"
 . "$here/../faults/example_files.sh"
+. "$here/installed.sh"
 
 rm -rf "$work"
-mkdir -p "$work/units" "$work/man/man1"
-trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"
+trap 'putManifestsBack "$build" "$work/root.manifests"; rm -rf "$work"' EXIT
+prefix=usr/local
+root="$work/root"
+installUnder "$build" "$root" "/$prefix"
+units="$root/$(unitDirectory "$build" "$prefix")"
+zentor="$root/$prefix/bin/zentor"
 
-# Copies unit $1 to $work/units as $2, running ZENTOR; a % in its path is written as systemd
-# wants it, and the quotes keep a blank in it.
-unitCopy() {
-    ZENTOR_BIN="$zentor" awk '
-        BEGIN { bin = ENVIRON["ZENTOR_BIN"]; gsub(/%/, "%%", bin) }
-        /^ExecStart=/ { print "ExecStart=\"" bin "\""; next }
-        { print }
-    ' "$contrib/$1" >"$work/units/$2"
-}
-unitCopy zentor.service zentor.service
-unitCopy zentor.timer zentor.timer
-unitCopy zentor@.service zentor@halyx.service
-unitCopy zentor@.timer zentor@halyx.timer
+verifyUnits "$root" "$root/$prefix/share/man" || fail "the installed units do not verify"
 
-# verify looks up man:zentor(1) with man; the project's own page answers it, installed or not.
-cp "$here/../../doc/zentor.1" "$work/man/man1/zentor.1"
-manCheck=--man=yes
-command -v man >/dev/null 2>&1 || { manCheck=--man=no; echo "man is not installed: the manual is not looked up"; }
-
-# A problem in a unit is a status other than 0 or a line that names one of the units (verify says
-# nothing about a sound unit); lines about the host's own units are shown, not counted.
-for unit in zentor.service zentor.timer zentor@halyx.service zentor@halyx.timer; do
-    status=0
-    (cd "$work/units" && MANPATH="$work/man" systemd-analyze verify "$manCheck" "./$unit") >"$work/verify.out" 2>&1 ||
-        status=$?
-    if [ "$status" != 0 ]; then fail "verify $unit: status $status: $(tr '\n' ' ' <"$work/verify.out")"
-    elif grep -q -e zentor "$work/verify.out"; then fail "verify $unit: $(grep -e zentor "$work/verify.out" | tr '\n' ' ')"
+# ProtectSystem=strict leaves a run only the directories of ReadWritePaths= to write, so each
+# service must name the directory it runs in there.
+for service in zentor.service zentor@.service; do
+    working="$(sed -n 's/^WorkingDirectory=//p' "$units/$service")"
+    writable="$(sed -n 's/^ReadWritePaths=//p' "$units/$service")"
+    if [ -z "$working" ] || [ "$working" != "$writable" ]; then
+        fail "$service runs in '$working' but may write '$writable'"
     else
-        echo "$unit verifies"
-        if [ -s "$work/verify.out" ]; then sed 's/^/  about another unit: /' "$work/verify.out"; fi
+        echo "$service may write the directory it runs in, $working"
     fi
 done
 
@@ -75,7 +61,7 @@ else
     awk '
         /^\[/ { service = ($0 == "[Service]"); next }
         service && /^[A-Za-z]+=/ && !/^(Type|WorkingDirectory|ReadWritePaths|ExecStart|User)=/ { print }
-    ' "$contrib/zentor@.service" >"$work/properties"
+    ' "$units/zentor@.service" >"$work/properties"
     set --
     while IFS= read -r property; do set -- "$@" -p "$property"; done <"$work/properties"
     # A build with AddressSanitizer checks for leaks at the exit by tracing itself with ptrace, which

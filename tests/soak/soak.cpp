@@ -5,8 +5,8 @@
 // started back to back, now and then two at once. Every save is numbered, so that a lost one
 // shows: each engine checks, before it saves, that the file holds its last save, and each reader
 // that it never sees a file torn, missing, or older than one it saw. One more directory has an
-// engine that saves in place without a lock, as the README calls unsafe: its losses are told
-// but not counted, so that the soak is seen to catch them. A run that ran alone must leave what
+// engine that saves in place without a lock, which the README warns can lose saves: its losses
+// are told but not counted, so that the soak is seen to catch them. A run that ran alone must leave what
 // its end says (no swap file after 0, its own after a failure at the delete or the rename), and
 // at the end one run more in each directory, alone, must rewrite the last save.
 //

@@ -16,6 +16,7 @@ map="$1"
 com="$2"
 source="$3"
 header="$4"
+here="$(cd "$(dirname "$0")" && pwd)"
 
 die() {
     echo "return_points: $*" >&2
@@ -55,14 +56,7 @@ instances=$(printf '%s\n' "$sections" |
 # The code is 16-bit with 32-bit operand prefixes: a near call is "calll" (66 E8 and four bytes)
 # or "call" (E8 and two), and its return point is the byte after it, however objdump wraps it.
 calls=$(objdump -D -b binary -m i8086 --adjust-vma=0x100 --start-address="$start" --stop-address="$stop" "$com" |
-    awk -F '\t' -v instances="$instances" '
-    function hex(s,    i, v) {
-        s = tolower(s)
-        sub(/^0x/, "", s)
-        v = 0
-        for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
-        return v
-    }
+    awk -F '\t' -v instances="$instances" "$(cat "$here/hex.awk")"'
     function finish() {
         if (mnemonic == "") return
         if (split(mnemonic, word, / +/) >= 2 && word[2] ~ /^0x[0-9a-f]+$/ && (hex(word[2]) in lambda)) {
