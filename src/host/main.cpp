@@ -18,8 +18,7 @@
 namespace {
 
 constexpr uint16_t kRecords = 255;  // a record for every channel number
-// As the GNU conventions have it: the version, the copyright and the licence that
-// packaging/copyright gives.
+// As the GNU conventions have it: the version, and the copyright and the licence of LICENSE.
 constexpr char kVersion[] =
     "zentor " ZENTOR_VERSION "\n"
     "Copyright 2026 ZENTOR maintainers\n"
