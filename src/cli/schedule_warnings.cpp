@@ -93,12 +93,15 @@ void warnOfMark(const Form& form, const HourAnswer& hour0, FileWarnings& warning
                                      "character; save it as ASCII text with CR LF line ends"});
 }
 
-void warnOfFirstLineEnds(const Form& form, const LinesRead& read, FileWarnings& warnings) {
-    if (!form.firstHoldsLf) return;
-    if (read.end == LinesEnd::Whole && read.line == 1)
+// True where the whole file is one line, for its LF line ends.
+bool warnOfFirstLineEnds(const Form& form, const LinesRead& read, FileWarnings& warnings) {
+    if (!form.firstHoldsLf) return false;
+    bool oneLine = read.end == LinesEnd::Whole && read.line == 1;
+    if (oneLine)
         warnings.form.push_back({kScheduleFile, 0, kOneLine});
     else
         warnings.addLine(kScheduleFile, 1, kLfWithin);
+    return oneLine;
 }
 
 // The entry that a run at the hour uses.
@@ -135,8 +138,9 @@ void warnOfEntry(int16_t hour, const HourAnswer& answer, std::vector<Warning>& w
              " as they stand; write the upper limit in character 3, the lower in character 4");
 }
 
-// The hours whose lookup finds no entry, as ranges: "01-06, 08".
-void warnOfHoursWithout(const DayAnswers& answers, FileWarnings& warnings) {
+// The hours whose lookup finds no entry, as ranges: "01-06, 08". In a file that is one line the
+// entries may well be there, and it is its line ends that want fixing.
+void warnOfHoursWithout(const DayAnswers& answers, bool oneLine, FileWarnings& warnings) {
     std::string hours;
     int count = 0;
     for (int16_t hour = 0; hour < kHoursOfDay; ++hour) {
@@ -153,8 +157,9 @@ void warnOfHoursWithout(const DayAnswers& answers, FileWarnings& warnings) {
     warnings.whole.push_back({kScheduleFile, 0,
                               (count == kHoursOfDay ? std::string("no entry for any hour")
                                                     : std::string("no entry for hour") + (count > 1 ? "s " : " ") + hours) +
-                                  ": a run then finds none and leaves HALYX.INI as it is; add a line for each hour "
-                                  "whose limits are to be set"});
+                                  ": a run then finds none and leaves HALYX.INI as it is; " +
+                                  (oneLine ? "end each line with CR LF, as above" :
+                                             "add a line for each hour whose limits are to be set")});
 }
 
 }  // namespace
@@ -172,12 +177,12 @@ FileWarnings scheduleWarnings(Platform& os, const DayAnswers& answers) {
         return true;
     });
     warnOfMark(form, answers[0], warnings);
-    warnOfFirstLineEnds(form, read, warnings);
+    bool oneLine = warnOfFirstLineEnds(form, read, warnings);
     // The entries a run uses, at most one for each hour, after those of the line's form.
     for (int16_t hour = 0; hour < kHoursOfDay; ++hour)
         if (answers[hour].outcome == HourOutcome::Entry && !isMarkedEntry(form, answers[hour]))
             warnOfEntry(hour, answers[hour], warnings.lines);
-    warnOfHoursWithout(answers, warnings);
+    warnOfHoursWithout(answers, oneLine, warnings);
     return warnings;
 }
 

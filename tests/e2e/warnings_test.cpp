@@ -127,12 +127,14 @@ TEST(Warnings, EachMistakeInTheScheduleGivesItsWarning) {
          {{7, "line 1: 0741^J0841^J  (MAXMAXFRAME=4, MINMAXFRAME=1)"}},
          {"ZENTOR.INI: its lines end in LF alone, which ends no line in a DOS text file, so the whole file is one line "
           "to a run: only an entry at its very beginning is ever used; convert it (unix2dos ZENTOR.INI)",
-          "ZENTOR.INI: no entry for hours 00-06, 08-23: a run then finds none"}},
+          "ZENTOR.INI: no entry for hours 00-06, 08-23: a run then finds none and leaves HALYX.INI as it is; end each "
+          "line with CR LF, as above"}},
         {"one line ended by LF alone", "0741\r\n0841\n0941\r\n", entry(1, "0741", 4, 1) + kKept,
          {{7, "line 1: 0741  (MAXMAXFRAME=4, MINMAXFRAME=1)"}, {8, "line 2: 0841^J0941  (MAXMAXFRAME=4, MINMAXFRAME=1)"}},
          {"ZENTOR.INI line 2: holds an LF alone, which ends no line in a DOS text file: what follows it is part of this "
           "line to a run, not an entry of its own; end each line with CR LF (unix2dos ZENTOR.INI)",
-          "ZENTOR.INI: no entry for hours 00-06, 09-23: a run then finds none"}},
+          "ZENTOR.INI: no entry for hours 00-06, 09-23: a run then finds none and leaves HALYX.INI as it is; add a line "
+          "for each hour whose limits are to be set"}},
         // A byte-order mark is part of the first line, which becomes the entry for hour 00.
         {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" "0741\r\n", kNoEntry,
          {{0, "line 1: <U+FEFF>0741  (MAXMAXFRAME=0, MINMAXFRAME=0)"}},
