@@ -11,10 +11,15 @@ std::string shownTwoDigits(unsigned value) {
     return text;
 }
 
+// Built front to back: inserting into the digits set off a false alarm of GCC 12's -Wrestrict.
 std::string shownGrouped(uint64_t count) {
     std::string digits = std::to_string(count);
-    for (size_t at = digits.size(); at > 3;) digits.insert(at -= 3, ",");
-    return digits;
+    std::string shown;
+    for (size_t at = 0; at < digits.size(); ++at) {
+        if (at && (digits.size() - at) % 3 == 0) shown += ',';
+        shown += digits[at];
+    }
+    return shown;
 }
 
 }  // namespace zentor
