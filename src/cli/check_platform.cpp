@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "cli/run_modes.h"
+
 namespace zentor {
 
 CheckPlatform::CheckPlatform(Platform& next, const ClockReading* at, const char* rewritten, const char* swap)
@@ -111,6 +113,13 @@ DosAnswer CheckPlatform::closeHandle(uint16_t handle) {
     }
     file->open = false;
     return file->passed ? next_.closeHandle(file->passed) : DosAnswer{};
+}
+
+DosAnswer CheckPlatform::deviceInformation(uint16_t handle) {
+    if (handle > kStandardOutput) return next_.deviceInformation(handle);
+    DosAnswer answer;
+    answer.value = dos::kFileOnDriveC;
+    return answer;
 }
 
 DosAnswer CheckPlatform::deleteEntry(const char* path) {

@@ -38,6 +38,9 @@ public:
     DosAnswer deleteEntry(const char* path) override;
     DosAnswer renameEntry(const char* from, const char* to) override;
     void resetDisk() override {}
+    // The standard handles are told as files: the check only answers, and a failure's report is
+    // never followed by a wait for a key, on a terminal either.
+    DosAnswer deviceInformation(uint16_t handle) override;
     // Ctrl-C keeps its default and ends the check, which changes nothing; a run ignores it.
     void takeOverInterrupts() override {}
     [[noreturn]] void exitProgram(uint8_t status) override;

@@ -1,7 +1,5 @@
 // --check: the real run sequence on the check platform; at its end, what it read and what it
-// would have written.
-#include <stdio.h>
-
+// would have written, and the warnings about both files.
 #include <new>
 #include <string>
 
@@ -9,7 +7,10 @@
 #include "cli/check_platform.h"
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
+#include "cli/schedule_warnings.h"
+#include "cli/settings_warnings.h"
 #include "cli/shown_bytes.h"
+#include "cli/shown_numbers.h"
 #include "cli/text_diff.h"
 #include "errors/errors.h"
 #include "run/runtime.h"
@@ -23,25 +24,13 @@ constexpr char kSwapPath[] = "C:\\ZENTOR.SWP";
 // The check's run; nothing is allocated before it can report.
 Runtime runtime;
 CheckPlatform* checking = nullptr;
+FailureExplainer explainer = nullptr;
 
 // An allocation that fails ends the check as a run that runs out of memory ends: with its report,
 // at the step the run was at, and status 255.
 void runOutOfMemory() {
     checking->stopKeeping();
     raiseError(runtime, kOutOfMemory);
-}
-
-std::string twoDigits(unsigned value) {
-    char text[3];
-    snprintf(text, sizeof text, "%02u", value % 100);
-    return text;
-}
-
-// A count with a comma between each three digits.
-std::string grouped(uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (size_t at = digits.size(); at > 3;) digits.insert(at -= 3, ",");
-    return digits;
 }
 
 // The rewrite as a diff, or for files too large to list, how many lines it changes.
@@ -51,7 +40,7 @@ std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& wr
     if (!before.listed || !written.listed) {
         check.changes.end();
         uint64_t lines = check.changes.lines();
-        return "HALYX.INI: " + grouped(check.changes.changed()) + " of " + grouped(lines) +
+        return "HALYX.INI: " + shownGrouped(check.changes.changed()) + " of " + shownGrouped(lines) +
                (lines == 1 ? " line" : " lines") + " would change (too large to list)\n";
     }
     std::string diff = unifiedDiff(before.bytes, written.bytes, "HALYX.INI", "HALYX.INI (at " + time + ")");
@@ -59,38 +48,53 @@ std::string rewriteShown(CheckPlatform& check, const CheckPlatform::KeptFile& wr
 }
 
 void tellWhatWouldBe(CheckPlatform& check, uint8_t status) {
-    if (status != 0) return;
     Platform& os = check.passing();
+    if (status != 0) {
+        // After the run's report, which stays as a run gives it.
+        if (explainer) printBeside(os, [] { return explainer(runtime.end.currentError); });
+        return;
+    }
     const ClockReading& at = check.clock;
     ScheduleValue hour = hourAt(check, at);
     unsigned hourNumber = static_cast<unsigned>(hour.tenths / 10);
-    std::string time = twoDigits(at.hours) + ":" + twoDigits(at.minutes);
-    std::string out = "At " + time + ":" + twoDigits(at.seconds) + ", hour " + twoDigits(hourNumber) + "\n";
+    std::string time = shownTwoDigits(at.hours) + ":" + shownTwoDigits(at.minutes);
+    std::string out = "At " + time + ":" + shownTwoDigits(at.seconds) + ", hour " + shownTwoDigits(hourNumber) + "\n";
     HourAnswer answer = queryHour(check, hour);
     auto found = check.files.find(kSettingsPath);
     if (answer.outcome != HourOutcome::Entry || found == check.files.end()) {
-        out += "No entry in ZENTOR.INI for hour " + twoDigits(hourNumber) + ": HALYX.INI stays as it is\n";
-        printOut(os, out);
-        return;
+        out += "No entry in ZENTOR.INI for hour " + shownTwoDigits(hourNumber) + ": HALYX.INI stays as it is\n";
+    } else {
+        out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "\n";
+        out += "Limits: " + answer.upperLine + ", " + answer.lowerLine + "\n";
+        out += rewriteShown(check, found->second, time);
     }
-    out += "Entry: ZENTOR.INI line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "\n";
-    out += "Limits: " + answer.upperLine + ", " + answer.lowerLine + "\n";
-    out += rewriteShown(check, found->second, time);
     printOut(os, out);
+    // Read through the adapter itself, which the run's counting of the rewrite does not see.
+    printBeside(os, [&] { return warningLines(scheduleWarnings(os, everyHour(os))) + warningLines(settingsWarnings(os)); });
 }
 
 }  // namespace
 
-void printOut(Platform& host, const std::string& text) {
+void printOut(Platform& host, const std::string& text, uint16_t handle) {
     for (size_t done = 0; done < text.size();) {
         size_t piece = std::min<size_t>(text.size() - done, 0x8000);
-        DosAnswer written = host.writeHandle(1, text.data() + done, static_cast<uint16_t>(piece));
+        DosAnswer written = host.writeHandle(handle, text.data() + done, static_cast<uint16_t>(piece));
         if (written.failed() || written.value == 0) return;
         done += written.value;
     }
 }
 
-int checkRun(Platform& host, const Options& options, const RunStorage& storage) {
+void printBeside(Platform& host, const std::function<std::string()>& make) {
+    // Without the handler by which --check ends as a run that runs out of memory ends.
+    std::set_new_handler(nullptr);
+    try {
+        printOut(host, make(), kStandardError);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+int checkRun(Platform& host, const Options& options, const RunStorage& storage, FailureExplainer explain) {
+    explainer = explain;
     // Nothing here allocates: the first allocation comes once the run can report its failure.
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr, kSettingsPath, kSwapPath);
     check.atEnd = tellWhatWouldBe;

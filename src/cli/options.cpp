@@ -1,4 +1,5 @@
-// The options, by one table, and the time of day that --at gives.
+// The options, by two tables (those that are one word, and those that take a value), and the
+// time of day that --at gives.
 #include "cli/options.h"
 
 #include <stdio.h>
@@ -17,6 +18,8 @@ constexpr OptionRow kOptions[] = {
     {"--check", Mode::Check},   {"-n", Mode::Check},         {"--dry-run", Mode::Check},   {"--schedule", Mode::Schedule},
 };
 
+constexpr char kEndOfOptions[] = "--";
+
 // Two digits below the limit, as HH, MM or SS are written.
 bool twoDigits(const char* at, uint8_t limit, uint8_t& value) {
     if (at[0] < '0' || at[0] > '9' || at[1] < '0' || at[1] > '9') return false;
@@ -34,6 +37,48 @@ bool readTime(const char* text, ClockReading& at) {
     return length == 5 || (text[5] == ':' && twoDigits(text + 6, 60, at.seconds));
 }
 
+// Each takes the option's value, or says what is wrong with it.
+const char* takeTime(Options& options, const char* value) {
+    if (!readTime(value, options.at)) return "--at takes a time of day as HH:MM or HH:MM:SS";
+    options.atGiven = true;
+    return nullptr;
+}
+
+const char* takeDirectory(Options& options, const char* value) {
+    if (!*value) return "-C and --directory take a directory, not an empty name";
+    options.directories.push_back(value);
+    return nullptr;
+}
+
+// An option with a value: the long name with the value after "=" or as the next argument, and
+// the short name with the value right after it or as the next argument.
+struct ValueRow {
+    const char* longName;
+    const char* shortName;  // or nullptr
+    const char* missing;    // what is wrong when no value follows
+    const char* (*take)(Options& options, const char* value);
+};
+
+constexpr ValueRow kValueOptions[] = {
+    {"--at", nullptr, "--at needs a time of day, HH:MM or HH:MM:SS", takeTime},
+    {"--directory", "-C", "-C and --directory need a directory", takeDirectory},
+};
+
+// Whether the argument is the option; if so, its value where the argument holds it too
+// ("--at=07:15", "-Cdir"), else nullptr: the value is the next argument.
+bool isOption(const char* argument, const ValueRow& row, const char*& attached) {
+    size_t longLength = strlen(row.longName);
+    size_t shortLength = row.shortName ? strlen(row.shortName) : 0;
+    attached = nullptr;
+    if (strncmp(argument, row.longName, longLength) == 0) {
+        if (argument[longLength] == '=') attached = argument + longLength + 1;
+        if (argument[longLength] == '\0' || attached) return true;
+    }
+    if (!row.shortName || strncmp(argument, row.shortName, shortLength) != 0) return false;
+    if (argument[shortLength] != '\0') attached = argument + shortLength;
+    return true;
+}
+
 Options wrong(const char* what) {
     Options options;
     options.mode = Mode::Wrong;
@@ -44,17 +89,26 @@ Options wrong(const char* what) {
 }  // namespace
 
 const char kUsage[] =
-    "Usage: zentor [--check [--at HH:MM[:SS]] | --schedule | --help | --version]\n"
-    "Sets MAXMAXFRAME= and MINMAXFRAME= in HALYX.INI from the present hour's entry in ZENTOR.INI,\n"
-    "both in the current directory. Without options it rewrites HALYX.INI; the options change nothing.\n"
+    "Usage: zentor [-C DIR] [--check [--at HH:MM[:SS]] | --schedule]\n"
+    "   or: zentor --help | --version\n"
+    "Sets MAXMAXFRAME= and MINMAXFRAME= in HALYX.INI from the present hour's entry\n"
+    "in ZENTOR.INI, both in the current directory. Without options it rewrites\n"
+    "HALYX.INI; the options change nothing.\n"
     "\n"
-    "  -n, --check, --dry-run  show the hour, the entry and the rewrite as a diff, and write nothing\n"
-    "      --at HH:MM[:SS]     with --check: for this time of day instead of the clock's\n"
+    "  -n, --check, --dry-run  show the hour, the entry and the rewrite as a diff,\n"
+    "                          and write nothing\n"
+    "      --at=HH:MM[:SS]     with --check: for this time of day, not the clock's\n"
     "      --schedule          show the entry that each hour from 00 to 23 would use\n"
+    "  -C, --directory=DIR     run, check or list in DIR, entered before anything\n"
     "  -h, --help              show this text\n"
-    "  -V, --version           show the version\n"
+    "  -V, --version           show the version and the licence\n"
+    "      --                  end the options; what follows is ignored\n"
     "\n"
-    "Exit status: 0 done, 255 the run failed (with its report), 2 a wrong command line.\n";
+    "On standard error, --check and --schedule warn of mistakes in the files that\n"
+    "a run passes over in silence, and a failing --check says why it failed.\n"
+    "\n"
+    "Exit status: 0 done, 255 the run failed (with its report), 2 a wrong command\n"
+    "line or a directory that cannot be entered.\n";
 
 void usageError(const Options& options, char* line, size_t size) {
     if (options.unknown)
@@ -68,11 +122,15 @@ Options readOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-') continue;
-        if (strcmp(argument, "--at") == 0 || strncmp(argument, "--at=", 5) == 0) {
-            const char* value = argument[4] == '=' ? argument + 5 : (i + 1 < argc ? argv[++i] : nullptr);
-            if (!value) return wrong("--at needs a time of day, HH:MM or HH:MM:SS");
-            if (!readTime(value, options.at)) return wrong("--at takes a time of day as HH:MM or HH:MM:SS");
-            options.atGiven = true;
+        if (strcmp(argument, kEndOfOptions) == 0) break;
+        const ValueRow* valued = nullptr;
+        const char* value = nullptr;
+        for (const ValueRow& row : kValueOptions)
+            if (!valued && isOption(argument, row, value)) valued = &row;
+        if (valued) {
+            if (!value) value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) return wrong(valued->missing);
+            if (const char* what = valued->take(options, value)) return wrong(what);
             continue;
         }
         const OptionRow* found = nullptr;

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace zentor {
@@ -13,14 +15,17 @@ enum class Mode : uint8_t { Run, Help, Version, Check, Schedule, Wrong };
 struct Options {
     Mode mode = Mode::Run;
     bool atGiven = false;
-    ClockReading at;           // with --at: the time of day that --check takes instead of the clock's
+    ClockReading at;  // with --at: the time of day that --check takes instead of the clock's
+    // With -C or --directory: the directories to enter, each from the one before, as make -C
+    // enters them, before anything else is done.
+    std::vector<const char*> directories;
     // With Mode::Wrong, for the one-line usage error: what is wrong, or the option not known.
     const char* wrong = nullptr;
     const char* unknown = nullptr;
 };
 
 // Reads the arguments. One that does not begin with "-" is ignored, as the DOS program ignores
-// its command line.
+// its command line, and so is every argument after "--".
 Options readOptions(int argc, char** argv);
 
 extern const char kUsage[];

@@ -1,22 +1,22 @@
-// --schedule: for each hour, the lookup a run at that hour makes, each on a run of its own.
-#include <stdio.h>
-
+// --schedule: for each hour, the lookup a run at that hour makes, each on a run of its own; then
+// the warnings about the schedule.
 #include <string>
 
 #include "cli/run_modes.h"
 #include "cli/schedule_query.h"
+#include "cli/schedule_warnings.h"
 #include "cli/shown_bytes.h"
+#include "cli/shown_numbers.h"
 #include "errors/errors.h"
 
 namespace zentor {
 
 int listSchedule(Platform& host) {
     std::string out;
-    for (int16_t hour = 0; hour < 24; ++hour) {
-        HourAnswer answer = queryHour(host, wholeValue(hour));
-        char head[8];
-        snprintf(head, sizeof head, "%02d  ", hour);
-        out += head;
+    DayAnswers answers = everyHour(host);
+    for (int16_t hour = 0; hour < kHoursOfDay; ++hour) {
+        const HourAnswer& answer = answers[hour];
+        out += shownTwoDigits(static_cast<unsigned>(hour)) + "  ";
         switch (answer.outcome) {
         case HourOutcome::Entry:
             out += "line " + std::to_string(answer.line) + ": " + shownBytes(answer.text) + "  (" + answer.upperLine +
@@ -40,6 +40,7 @@ int listSchedule(Platform& host) {
         }
     }
     printOut(host, out);
+    printBeside(host, [&] { return warningLines(scheduleWarnings(host, answers)); });
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <string>
 
 #include "app/hourly_schedule.h"
@@ -17,8 +18,9 @@ enum class HourOutcome : uint8_t { Entry, NoEntry, Stops, Unreadable, Fails };
 
 struct HourAnswer {
     HourOutcome outcome = HourOutcome::NoEntry;
-    uint16_t line = 0;      // Entry, Stops, Unreadable: the line's number in ZENTOR.INI, from 1
+    uint32_t line = 0;      // Entry, Stops, Unreadable: the line's number in ZENTOR.INI, from 1
     std::string text;       // Entry, Stops: the line as read, without its line end
+    ScheduleEntry entry;    // Entry: the limits as the run reads them
     std::string upperLine;  // Entry: the two lines that a run writes for the limits
     std::string lowerLine;
     ErrorNumber error = kNoFailure;  // Stops, Unreadable: what stopped the lookup there; Fails: the error
@@ -30,6 +32,11 @@ struct HourAnswer {
 // 32,767 bytes or more, a read error); a file that cannot be opened fails it, and so does one
 // that cannot be closed.
 HourAnswer queryHour(Platform& os, ScheduleValue hour);
+
+// The hours of the day, 00 to 23, and the answer for each.
+constexpr int16_t kHoursOfDay = 24;
+using DayAnswers = std::array<HourAnswer, kHoursOfDay>;
+DayAnswers everyHour(Platform& os);
 
 // The hour that a run at the time of day would look up.
 ScheduleValue hourAt(Platform& os, const ClockReading& at);

@@ -87,6 +87,7 @@ const ErrnoRow kErrnoRows[] = {
 }  // namespace
 
 DosAnswer LinuxPlatform::failure(int error, HostCall during) {
+    lastFailure_ = LastFailure{{error, during}, serviceFile_};
     for (const ErrnoRow& row : kErrnoRows) {
         if ((row.error != 0 && row.error != error) || (row.during != HostCall::Any && row.during != during)) continue;
         if (row.kind == Kind::Sharing) return answers_.sharingViolation();

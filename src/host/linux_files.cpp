@@ -76,9 +76,11 @@ bool LinuxPlatform::openHere(const struct stat& st, bool writing) const {
 }
 
 DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
+    beginService();
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
+    serviceIsAbout(path);
     struct stat st;
     if (access != dos::kReadAccess) {
         if (HostFailure failed = directory_.checkForWriting(path, st)) return failure(failed);
@@ -122,9 +124,11 @@ DosAnswer LinuxPlatform::openHandle(const char* dosPath, uint8_t access) {
 }
 
 DosAnswer LinuxPlatform::createHandle(const char* dosPath, uint16_t attributes) {
+    beginService();
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
+    serviceIsAbout(path);
     struct stat st;
     HostFailure found = directory_.checkForWriting(path, st);
     if (found && found.error != ENOENT) return failure(found);
@@ -187,6 +191,12 @@ off_t LinuxPlatform::nextData(OpenFile& file) {
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
+    // A read is a service about its file, so that what the run raises of its own while it reads
+    // (a line too long, an hour field that is no number) is about the file it read last.
+    if (file) {
+        beginService();
+        serviceIsAbout(paths_[file - handles_]);
+    }
     int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Read);
     bool reading = file && !file->writing && count;
@@ -297,6 +307,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
 
 DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count) {
     DosAnswer answer;
+    if (file) serviceFile_ = paths_[file - handles_];
     if (file && file->fd < 0 && onlyLooking_) {
         // Where a run would make the file, a run that only looks asks whether it could, and takes
         // the bytes as written.
@@ -369,6 +380,7 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
         if (handle >= kStandardHandles || close(handle) != 0) return failure(EBADF, HostCall::Close);
         return DosAnswer{};
     }
+    serviceFile_ = paths_[file - handles_];
     // As DOS writes a file's buffers and directory entry at its close, a file written through
     // the handle reaches the disk before the handle is given up. A file never written was never
     // made: what had its name stays as it was.
@@ -386,9 +398,11 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
 }
 
 DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
+    beginService();
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPath, path)) return answers_.error(dos::kPathNotFound);
+    serviceIsAbout(path);
     if (HostFailure failed = onlyLooking_ ? directory_.checkForDelete(path) : directory_.holdForDelete(path))
         return failure(failed);
     return DosAnswer{};
@@ -397,11 +411,15 @@ DosAnswer LinuxPlatform::deleteEntry(const char* dosPath) {
 // A run that only looks renames nothing: it asks whether the rename could keep what the file
 // under the new name has.
 DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
+    beginService();
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath from;
     HostPath to;
     if (!hostPath(dosFrom, from)) return answers_.error(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return answers_.error(dos::kNotSameDevice);
+    // The file the rename would replace, which gives the new one its owner and mode: the one a
+    // run that only looks checks.
+    serviceIsAbout(to);
     if (HostFailure failed = onlyLooking_ ? directory_.checkMayGive(to) : directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};
 }

@@ -58,6 +58,17 @@ public:
     // The directory and its protocol, for tests that step into it.
     HeldDirectory& directory() { return directory_; }
 
+    // The last failure of a Linux call that a service answered, and the file the service was
+    // about (none: the directory itself), for --check to explain beside the run's report. A
+    // service that names a file, and a read, starts with none, so that an answer made without a
+    // Linux call (a lock another process holds when a file is opened), or a failure the run
+    // raises of its own, leaves no older failure here.
+    struct LastFailure {
+        HostFailure failed;
+        HostPath file;
+    };
+    const LastFailure& lastFailure() const { return lastFailure_; }
+
 private:
     // The files this run has open, by DOS handle. A file opened for writing that already existed
     // is made anew at its first write: until then it has no descriptor.
@@ -92,6 +103,16 @@ private:
     // The one place where errno values become DOS answers.
     DosAnswer failure(int error, HostCall during);
     DosAnswer failure(HostFailure failed) { return failure(failed.error, failed.during); }
+    // A service about a file begins: no failure yet, and until its name is known, the directory.
+    // Then the file, which an answer made without a Linux call is about too.
+    void beginService() {
+        lastFailure_ = LastFailure{};
+        serviceFile_ = HostPath{};
+    }
+    void serviceIsAbout(const HostPath& file) {
+        serviceFile_ = file;
+        lastFailure_.file = file;
+    }
     DosAnswer fillTransferArea();
     DosAnswer handleFor(int fd, bool writing, const struct stat* st, const HostPath& path);
     OpenFile* fileFor(uint16_t handle);
@@ -114,6 +135,8 @@ private:
     bool addMatch(const char* name);
 
     DosAnswers answers_;  // and the extended error of the last failure
+    LastFailure lastFailure_ = {};
+    HostPath serviceFile_ = {};  // the file of the service in progress, for lastFailure_
     HeldDirectory directory_;
     OpenFile handles_[kHandles];
     // Where each file opened for writing is made at its first write; set when the handle is

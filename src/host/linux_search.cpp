@@ -49,9 +49,11 @@ DosAnswer LinuxPlatform::fillTransferArea() {
 }
 
 DosAnswer LinuxPlatform::findFirst(const char* dosPattern, uint16_t) {
+    beginService();
     if (HostFailure failed = directory_.claim()) return failure(failed);
     HostPath path;
     if (!hostPath(dosPattern, path)) return answers_.error(dos::kPathNotFound);
+    serviceIsAbout(path);
     searchDirectory_ = directoryOf(path);
     const char* pattern = lastComponent(path);
     matchCount_ = 0;

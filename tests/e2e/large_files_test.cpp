@@ -105,7 +105,7 @@ TEST(LargeFiles, CheckListsTheDiffUpToTheBoundAndCountsPastIt) {
         Outcome outcome = directory.check();
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, kCheckHead + row.shown);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
         EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
     }
 }
@@ -127,7 +127,7 @@ TEST(LargeFiles, CheckCountsALargeFileInBoundedMemory) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
               std::string(kCheckHead) + "HALYX.INI: 4,400,000 of 7,700,000 lines would change (too large to list)\n");
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
     EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
 }
 
@@ -144,7 +144,7 @@ TEST(LargeFiles, CheckRunningOutOfMemoryGivesTheRunsReport) {
     for (const char* site : {"0060", "0061", "0062", "0063", "0071", "0074"})
         reports.push_back(std::string("\r\nOut of memory in module ZENTOR   at address 0000:") + site + "\r\n");
     EXPECT_NE(std::find(reports.begin(), reports.end(), outcome.out), reports.end()) << outcome.out;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, "zentor: the check ran out of memory; raise the address-space limit (ulimit -v)\n");
     EXPECT_TRUE(filesIn(directory.directory.path) == before) << "a file changed";
 }
 

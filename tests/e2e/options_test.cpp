@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "e2e/run_zentor.h"
+#include "e2e/schedule_listing.h"
 #include "support/worked_example.h"
 
 namespace zentor::e2e {
@@ -76,6 +77,15 @@ constexpr char kCheckAt0715[] =
     "+MINMAXFRAME=1\n"
     " \n";
 
+// What --check and --schedule warn of in the example: it has entries for two hours alone.
+constexpr char kExampleWarning[] =
+    "zentor: warning: ZENTOR.INI: no entry for hours 00-06, 08-22: a run then finds none and leaves HALYX.INI as it "
+    "is; add a line for each hour whose limits are to be set\n";
+
+// The example schedule's listing.
+const std::string kExampleListing = scheduleListing(
+    {{7, "line 2: 0741  (MAXMAXFRAME=4, MINMAXFRAME=1)"}, {23, "line 4: 2373  (MAXMAXFRAME=7, MINMAXFRAME=3)"}}, "no entry");
+
 TEST(Options, CheckShowsTheEntryAndTheRewriteAndChangesNothing) {
     struct Row {
         std::vector<std::string> arguments;
@@ -100,7 +110,7 @@ TEST(Options, CheckShowsTheEntryAndTheRewriteAndChangesNothing) {
         Outcome outcome = example.run(row.arguments, row.clock);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, row.out);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.err, kExampleWarning);
         EXPECT_EQ(example.files(), kExampleFiles);
     }
 }
@@ -153,13 +163,9 @@ TEST(Options, TheFilesBytesReachTheTerminalShown) {
         "\x1b[2J heading\r\n"
         "0741 \x1b[31m\xc2\x9b" "2J\nFAKE ROW\r\n");
     writeFile(example.directory.path / "HALYX.INI", "[Engine]\r\nNote=\x1b]0;root\x07\xc2\x9b" "2J\r\n");
-    std::string schedule = "00  line 1: ^[[2J heading  (MAXMAXFRAME=2, MINMAXFRAME=0)\n";
-    for (int hour = 1; hour < 24; ++hour) {
-        char head[5];
-        snprintf(head, sizeof head, "%02d  ", hour);
-        schedule += std::string(head) +
-                    (hour == 7 ? "line 2: 0741 ^[[31m<U+009B>2J^JFAKE ROW  (MAXMAXFRAME=4, MINMAXFRAME=1)\n" : "no entry\n");
-    }
+    std::string schedule = scheduleListing({{0, "line 1: ^[[2J heading  (MAXMAXFRAME=2, MINMAXFRAME=0)"},
+                                            {7, "line 2: 0741 ^[[31m<U+009B>2J^JFAKE ROW  (MAXMAXFRAME=4, MINMAXFRAME=1)"}},
+                                           "no entry");
     struct Row {
         const char* option;
         std::string out;
@@ -407,6 +413,40 @@ TEST(Options, TheInterruptKeyEndsTheOptions) {
     }
 }
 
+// Everything zentor wrote to the terminal, read once it has ended.
+std::string terminalOutput(int terminal) {
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    return seen;
+}
+
+// A failing --check or --schedule on a terminal answers and ends: no key prompt, no wait, where a
+// failing run waits for a key. A wait would be ended by the alarm, with another status.
+TEST(Options, TheOptionsNeverWaitForAKey) {
+    struct Row {
+        const char* option;
+        const char* report;
+    } rows[] = {
+        {"--check", "\r\nFile not found in module ZENTOR   at address 0000:0020\r\n"},
+        {"--schedule", "\r\nFile not found in module ZENTOR   at address 0000:0020\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        TempDirectory empty;
+        Launch launch{empty.path, "07:15:00", {}, {}, {row.option}};
+        launch.timeLimit = 10;
+        int terminal = -1;
+        pid_t pid = startZentorOnTerminal(launch, terminal);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(waitFor(pid), 255);
+        std::string seen = terminalOutput(terminal);
+        close(terminal);
+        EXPECT_EQ(seen.rfind(row.report, 0), 0u) << seen;
+        EXPECT_EQ(seen.find("Hit any key"), std::string::npos) << seen;
+    }
+}
+
 TEST(Options, HelpVersionAndAWrongCommandLine) {
     struct Row {
         std::vector<std::string> arguments;
@@ -425,9 +465,19 @@ TEST(Options, HelpVersionAndAWrongCommandLine) {
         {{"--check", "--at"}, 2, false,
          "zentor: --at needs a time of day, HH:MM or HH:MM:SS (zentor --help lists the options)\n"},
         {{"--at", "07:15"}, 2, false, "zentor: --at goes with --check (zentor --help lists the options)\n"},
+        {{"--check", "-C"}, 2, false, "zentor: -C and --directory need a directory (zentor --help lists the options)\n"},
+        {{"--directory="}, 2, false,
+         "zentor: -C and --directory take a directory, not an empty name (zentor --help lists the options)\n"},
+        // A directory that cannot be entered is a wrong command line too: nothing is done there.
+        {{"-C", "NOSUCHDIR", "--check"}, 2, false, "zentor: cannot enter the directory NOSUCHDIR: No such file or directory\n"},
+        {{"--directory=HALYX.INI"}, 2, false, "zentor: cannot enter the directory HALYX.INI: Not a directory\n"},
+        // After "--" nothing is an option, as an argument without "-" is none.
+        {{"--help", "--", "--bogus"}, 0, true, ""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.arguments[0]);
+        std::string arguments;
+        for (const std::string& argument : row.arguments) arguments += argument + " ";
+        SCOPED_TRACE(arguments);
         Example example;
         Outcome outcome = example.run(row.arguments);
         EXPECT_EQ(outcome.status, row.status);
@@ -443,18 +493,82 @@ TEST(Options, HelpVersionAndAWrongCommandLine) {
     Example example;
     Outcome version = example.run({"-V"});
     EXPECT_EQ(version.status, 0);
+    // The version, then the copyright and the licence, as the GNU conventions have them.
     EXPECT_EQ(version.out.rfind("zentor ", 0), 0u);
+    EXPECT_EQ(version.out.substr(version.out.find('\n') + 1),
+              "Copyright 2026 ZENTOR maintainers\n"
+              "License Expat: <https://opensource.org/license/mit>\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(example.run({"--version"}).out, version.out);
 }
 
-// A mistyped option must not reach the directory at all: no file opened, no lock taken.
+// The help fits a terminal of 80 columns, line by line.
+TEST(Options, TheHelpFitsIn80Columns) {
+    Example example;
+    Outcome help = example.run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    ASSERT_EQ(help.out.back(), '\n');
+    size_t start = 0;
+    for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = help.out.substr(start, end - start);
+        SCOPED_TRACE(line);
+        EXPECT_LE(line.size(), 80u);
+        EXPECT_EQ(line.find_first_of("\t\r"), std::string::npos);
+    }
+}
+
+// -C and --directory run, check or list in another directory, as make -C does, entered before
+// anything else, each from the one before; an argument after "--" is ignored, so "--check" there
+// leaves a plain run.
+TEST(Options, TheDirectoryOptionWorksThere) {
+    struct Row {
+        std::function<std::vector<std::string>(const fs::path& engine)> arguments;
+        const char* what;
+        bool rewrites;   // the run, which rewrites the settings there
+        bool schedule;   // --schedule's listing
+    } rows[] = {
+        {[](const fs::path& d) { return std::vector<std::string>{"-C", d.string(), "--check"}; }, "-C DIR --check", false, false},
+        {[](const fs::path& d) { return std::vector<std::string>{"--check", "-C" + d.string()}; }, "-CDIR", false, false},
+        {[](const fs::path& d) { return std::vector<std::string>{"--directory=" + d.string(), "-n"}; }, "--directory=DIR", false, false},
+        {[](const fs::path& d) { return std::vector<std::string>{"--directory", d.string(), "--schedule"}; }, "--directory DIR", false, true},
+        {[](const fs::path& d) { return std::vector<std::string>{"-C", d.parent_path().string(), "-C", d.filename().string(), "--check"}; },
+         "-C twice, the second from the first", false, false},
+        {[](const fs::path& d) { return std::vector<std::string>{"-C", d.string()}; }, "the run", true, false},
+        {[](const fs::path& d) { return std::vector<std::string>{"-C", d.string(), "--", "--check"}; }, "--check after --", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Example engine;
+        TempDirectory elsewhere;
+        Launch launch{elsewhere.path, "07:15:00", {}, {}, row.arguments(engine.directory.path)};
+        Outcome outcome = runZentor(launch);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(filesIn(elsewhere.path).empty());
+        if (row.rewrites) {
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(engine.files().at("HALYX.INI"), sim::kExampleRewritten);
+            continue;
+        }
+        EXPECT_EQ(engine.files(), kExampleFiles);
+        EXPECT_EQ(outcome.out, row.schedule ? kExampleListing : kCheckAt0715);
+    }
+}
+
+// A mistyped option, or a directory that cannot be entered, must not reach the directory at all:
+// no file opened, no lock taken.
 TEST(Options, AWrongCommandLineOpensNothing) {
     if (std::string(ZENTOR_STRACE).empty()) GTEST_SKIP() << "strace not found";
-    Example example;
-    auto [outcome, calls] = example.runTraced({"--chek"}, "%file,flock");
-    EXPECT_EQ(outcome.status, 2);
-    for (const char* touched : {"flock(", "HALYX", "ZENTOR.", "\".\""}) EXPECT_EQ(calls.find(touched), std::string::npos) << touched;
-    EXPECT_NE(calls.find("execve("), std::string::npos) << "the trace saw nothing";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--chek"}, {"-C", "NOSUCHDIR", "--check"}, {"--directory=HALYX.INI"}}) {
+        SCOPED_TRACE(arguments[0]);
+        Example example;
+        auto [outcome, calls] = example.runTraced(arguments, "%file,flock");
+        EXPECT_EQ(outcome.status, 2);
+        for (const char* touched : {"flock(", "open(\"HALYX", "\"ZENTOR.", "\".\""})
+            EXPECT_EQ(calls.find(touched), std::string::npos) << touched << " in " << calls;
+        EXPECT_NE(calls.find("execve("), std::string::npos) << "the trace saw nothing";
+    }
 }
 
 TEST(Options, ScheduleShowsWhatEachHourUses) {
@@ -504,15 +618,8 @@ TEST(Options, ScheduleShowsWhatEachHourUses) {
                              "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"};
         Outcome outcome = runZentor(launch);
         EXPECT_EQ(outcome.status, 0);
-        std::string expected;
-        for (int hour = 0; hour < 24; ++hour) {
-            char head[5];
-            snprintf(head, sizeof head, "%02d  ", hour);
-            auto shown = row.hours.find(hour);
-            expected += head + (shown != row.hours.end() ? shown->second : row.otherHours) + "\n";
-        }
-        EXPECT_EQ(outcome.out, expected);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out, scheduleListing(row.hours, row.otherHours));
+        EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
         EXPECT_EQ(example.files().at("HALYX.INI"), sim::kExampleSettings);
         EXPECT_EQ(example.files().size(), 2u);
     }

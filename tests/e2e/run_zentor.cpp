@@ -208,6 +208,13 @@ TempDirectory::~TempDirectory() {
     std::filesystem::remove_all(path, ignored);
 }
 
+bool onlyWarnings(const std::string& err) {
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("zentor: warning: ", 0) != 0) return false;
+    return err.empty() || err.back() == '\n';
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

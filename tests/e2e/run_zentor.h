@@ -54,6 +54,9 @@ struct TempDirectory {
     ~TempDirectory();
 };
 
+// Whether standard error holds warnings of --check or --schedule alone, a line each.
+bool onlyWarnings(const std::string& err);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // Every file in the directory, by name, with its bytes.

@@ -70,7 +70,10 @@ TEST(Scenarios, CheckEndsAsTheRunAndChangesNothing) {
         int status = std::stoi(readFile(scenario / "status"));
         EXPECT_EQ(outcome.status, status);
         if (status != 0) EXPECT_EQ(outcome.out, readFile(scenario / "stdout"));
-        EXPECT_EQ(outcome.err, "");
+        // Its warnings, or where it fails, the one line that explains the failure.
+        if (status == 0) EXPECT_TRUE(onlyWarnings(outcome.err)) << outcome.err;
+        else EXPECT_TRUE(outcome.err.rfind("zentor: ", 0) == 0 && outcome.err.find('\n') == outcome.err.size() - 1 &&
+                         !onlyWarnings(outcome.err)) << outcome.err;
         EXPECT_EQ(filesIn(run.path), before);
     }
 }

@@ -210,6 +210,66 @@ TEST(LinuxAdapter, AnotherChangeToTheDirectoryCarriesADeleteOut) {
     EXPECT_EQ(readFile("HALYX.INI"), kNew);
 }
 
+// The last failure is that of the last service about a file, with the file: a failing call, an
+// answer made without one, or none at all after a read, about which the run may raise its own.
+TEST(LinuxAdapter, TheLastFailureIsAboutTheLastFileServed) {
+    struct Row {
+        const char* what;
+        void (*services)(LinuxPlatform& os);
+        int error;
+        HostCall during;
+        const char* file;
+    } rows[] = {
+        {"a file that is not there",
+         [](LinuxPlatform& os) { EXPECT_EQ(os.openHandle("C:\\ZENTOR.INI", dos::kReadAccess).error, dos::kFileNotFound); },
+         ENOENT, HostCall::Open, "ZENTOR.INI"},
+        {"a read after a failure about another file",
+         [](LinuxPlatform& os) {
+             DosAnswer settings = os.openHandle("C:\\HALYX.INI", dos::kReadAccess);
+             os.openHandle("C:\\ZENTOR.INI", dos::kReadAccess);
+             char buffer[16];
+             EXPECT_EQ(os.readHandle(settings.value, buffer, sizeof buffer).error, 0);
+         },
+         0, HostCall::Any, "HALYX.INI"},
+        {"a read after the swap file is made",
+         [](LinuxPlatform& os) {
+             DosAnswer settings = os.openHandle("C:\\HALYX.INI", dos::kReadAccess);
+             os.createHandle("C:\\ZENTOR.SWP", dos::kNormal);
+             char buffer[16];
+             EXPECT_EQ(os.readHandle(settings.value, buffer, sizeof buffer).error, 0);
+         },
+         0, HostCall::Any, "HALYX.INI"},
+        {"a file that another process holds locked for writing",
+         [](LinuxPlatform& os) {
+             int held = open("HALYX.INI", O_RDONLY);
+             pid_t holder = fork();
+             if (holder == 0) {
+                 flock(held, LOCK_EX);
+                 pause();
+                 _exit(0);
+             }
+             // The lock is the child's once it holds it: the open is refused from then on.
+             while (os.openHandle("C:\\HALYX.INI", dos::kReadAccess).error == 0) usleep(1000);
+             kill(holder, SIGKILL);
+             waitpid(holder, nullptr, 0);
+             close(held);
+         },
+         0, HostCall::Any, "HALYX.INI"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        StartedIn here;
+        writeFile("HALYX.INI", kRead);
+        LinuxPlatform os;
+        row.services(os);
+        const LinuxPlatform::LastFailure& last = os.lastFailure();
+        EXPECT_EQ(last.failed.error, row.error);
+        EXPECT_EQ(last.failed.during, row.during);
+        EXPECT_STREQ(last.file.text, row.file);
+        os.directory().release();
+    }
+}
+
 // A signal that would end the run is held from the delete until the report is out, whichever
 // step of the replace it comes at.
 volatile sig_atomic_t terminated = 0;
