@@ -11,12 +11,9 @@ here="$(dirname "$0")"
 . "$here/../lib.sh"
 . "$here/installed.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-trap 'putManifestsBack "$build" "$work/root.manifests"; rm -rf "$work"' EXIT
 prefix=usr/local
 root="$work/root"
-installUnder "$build" "$root" "/$prefix"
+installIntoThrowawayRoot "$build" "$work" "$prefix"
 
 installedFiles "$build" "$prefix" >"$work/expected"
 if holdsExactly "$root" "$work/expected"; then echo "the install holds the $(wc -l <"$work/expected") files it must, and no others"

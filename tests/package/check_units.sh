@@ -14,12 +14,9 @@ here="$(dirname "$0")"
 . "$here/../faults/example_files.sh"
 . "$here/installed.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-trap 'putManifestsBack "$build" "$work/root.manifests"; rm -rf "$work"' EXIT
 prefix=usr/local
 root="$work/root"
-installUnder "$build" "$root" "/$prefix"
+installIntoThrowawayRoot "$build" "$work" "$prefix"
 units="$root/$(unitDirectory "$build" "$prefix")"
 zentor="$root/$prefix/bin/zentor"
 

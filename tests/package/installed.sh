@@ -36,6 +36,16 @@ installUnder() {
         { cat "$root.out"; echo "cmake --install of $build failed"; return 1; }
 }
 
+# Makes work directory $2 anew and installs build $1 for prefix /$3 under $2/root, all removed
+# (and the build's manifests put back) when the check's shell exits.
+installIntoThrowawayRoot() {
+    throwaway_build="$1" throwaway_work="$2"
+    rm -rf "$throwaway_work"
+    mkdir -p "$throwaway_work"
+    trap 'putManifestsBack "$throwaway_build" "$throwaway_work/root.manifests"; rm -rf "$throwaway_work"' EXIT
+    installUnder "$throwaway_build" "$throwaway_work/root" "/$3"
+}
+
 # The files, one a line and without the leading /, that build $1 installs at prefix $2 (without
 # its leading / either): ZENTOR.COM and zentor-dos.zip where the build made them, and the units
 # where it puts them.
