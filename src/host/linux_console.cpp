@@ -13,7 +13,6 @@
 namespace zentor {
 namespace {
 
-
 // The terminal's settings while a key is awaited, so a signal that ends the program can put
 // them back first.
 struct termios savedTerminal;

@@ -174,9 +174,10 @@ off_t LinuxPlatform::nextData(OpenFile& file) {
     return data;
 }
 
-// A read asks Linux for what the program asks for: the Linux program reads in large blocks. A
-// hole reads as one NUL, which the reading of lines takes as it takes any run of NULs: dropped,
-// yet a byte, that keeps an LF from the CR before it and makes a line at the end of the file.
+// A read asks Linux for as many bytes as the program asks for, which on Linux reads in blocks of
+// 32 KiB. A hole reads as one NUL: the reading of lines drops it as it drops any NUL, yet as a byte
+// it keeps a CR before the hole and an LF after it from ending one line together, and it makes a
+// line at the end of the file, as the hole's NULs would.
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
@@ -235,7 +236,7 @@ DosAnswer LinuxPlatform::writeOrCut(OpenFile* file, uint16_t handle, const void*
         return answer;
     }
     if (file && file->fd < 0) {
-        // A fresh file is empty: made, it is also cut.
+        // Made, the file is empty, so a cut (a write of nothing) has nothing more to do.
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
     }
@@ -331,8 +332,8 @@ DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     HostPath to;
     if (!hostPath(dosFrom, from)) return answers_.error(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return answers_.error(dos::kNotSameDevice);
-    // The file the rename would replace, which gives the new one its owner and mode: the one a
-    // run that only looks checks.
+    // The service is about the file the rename replaces, whose owner and mode the new file takes,
+    // and which a run that only looks checks it could give them.
     serviceIsAbout(to);
     if (HostFailure failed = onlyLooking_ ? directory_.checkMayGive(to) : directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};

@@ -131,8 +131,9 @@ private:
     HostPath serviceFile_ = {};  // the file of the service in progress, for lastFailure_
     HeldDirectory directory_;
     OpenFile handles_[kHandles];
-    // Where each file opened for writing is made at its first write; set when the handle is
-    // given, so left uninitialised, which keeps the pages of a table no run fills untouched.
+    // The path of each handle's file, where a file opened for writing is made at its first write.
+    // Each is set when its handle is given, so the table is left uninitialised: its pages, which
+    // no run fills, are then never touched.
     HostPath paths_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};

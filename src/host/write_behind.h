@@ -5,11 +5,11 @@
 // before the file is cut, and at the file's close. Bytes are collected only into room reserved
 // ahead on the disk (fallocate keeping the size, in steps that double from 64 KiB to 1 MiB) and
 // within the file size limit, which a reservation does not check. Where a reservation is refused
-// (a full disk, a quota, a file system that cannot reserve) or the limit is near, what is collected
-// is written out, the room reserved past it given back, and the file is written directly, 512 bytes
-// a call as the program writes them, from there on: so a full disk, a quota or the size limit is met
-// at the very write that would meet it without the collecting, with the same answer and the same
-// bytes in the file.
+// (a full disk, a quota, a file system that cannot reserve) or the limit is near, what is
+// collected is written out, the room reserved past it given back, and the file is written
+// directly, 512 bytes a call as the program writes them, from there on: so a full disk, a quota or
+// the size limit is met at the very write that would meet it without the collecting, with the
+// same answer and the same bytes in the file.
 //
 // When it writes out: writeOut, called by the file's services before a write the block cannot
 // take, before a cut, and by finishWriting at the close, which also gives back the room reserved
