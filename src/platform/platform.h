@@ -100,10 +100,10 @@ public:
     virtual void consoleOutput(uint8_t character) = 0;
     // 0Ch: discards typed-ahead keys, then runs the keyboard function given (07h waits for a
     // key without echo; 0 runs none); gives the character that function read. The program waits
-    // for a key (07h) only once every file it opened is closed, and calls no file service after
-    // it, so an adapter may give up there what it holds for the run's files. (The Linux adapter
-    // gives up its directory and the lock on it, so that a run waiting for a key does not refuse
-    // the next.)
+    // for a key (07h) only once it has closed every file it opened (a close that fails included),
+    // and calls no file service after it, so an adapter may give up there what it holds for the
+    // run's files. (The Linux adapter gives up its directory and the lock on it, so that a run
+    // waiting for a key does not refuse the next.)
     virtual uint8_t flushKeyboard(uint8_t thenFunction) = 0;
     // 3300h and 3301h.
     virtual uint8_t breakSetting() = 0;
