@@ -252,7 +252,7 @@ DosAnswer LinuxPlatform::writeOrCut(OpenFile* file, uint16_t handle, const void*
     }
     // Everything collected goes before a cut.
     if (file && file->behind.collected)
-        if (HostFailure failed = writeOut(file->behind, file->fd)) return failure(failed);
+        if (HostFailure failed = writeOutBlock(file->behind, file->fd)) return failure(failed);
     int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Write);
     if (count == 0) {

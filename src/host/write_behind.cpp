@@ -63,17 +63,17 @@ HostFailure collectOrGiveUp(WriteBehind& behind, int fd, const void* bytes, uint
     bool wasDirect = behind.direct;
     if (reserveRoomFor(behind, fd, count, sizeLimit)) {
         if (behind.collected + count > kBlockSize)
-            if (HostFailure failed = writeOut(behind, fd)) return failed;
+            if (HostFailure failed = writeOutBlock(behind, fd)) return failed;
         collect(behind, bytes, count);
         collected = true;
         return {};
     }
-    if (HostFailure failed = writeOut(behind, fd)) return failed;
+    if (HostFailure failed = writeOutBlock(behind, fd)) return failed;
     if (!wasDirect) giveBackRoom(behind, fd);
     return {};
 }
 
-HostFailure writeOut(WriteBehind& behind, int fd) {
+HostFailure writeOutBlock(WriteBehind& behind, int fd) {
     uint32_t done = 0;
     while (done < behind.collected) {
         ssize_t n = retried([&] { return write(fd, behind.block + done, behind.collected - done); });
@@ -92,7 +92,7 @@ HostFailure writeOut(WriteBehind& behind, int fd) {
 }
 
 HostFailure finishWriting(WriteBehind& behind, int fd) {
-    HostFailure failed = writeOut(behind, fd);
+    HostFailure failed = writeOutBlock(behind, fd);
     if (!failed && behind.reserved > behind.end) giveBackRoom(behind, fd);
     return failed;
 }

@@ -1,20 +1,19 @@
 // The write-behind of a file the run writes, as a disk cache writes behind.
 //
-// What it holds: past a file's first 64 KiB (kCollectFrom), the program's writes collected in one
-// block of 256 KiB (kBlockSize), which is handed to Linux when the next write does not fit in it,
-// before the file is cut, and at the file's close. Bytes are collected only into room reserved
-// ahead on the disk (fallocate keeping the size, in steps that double from 64 KiB to 1 MiB) and
-// within the file size limit, which a reservation does not check. Where a reservation is refused
-// (a full disk, a quota, a file system that cannot reserve) or the limit is near, what is
-// collected is written out, the room reserved past it given back, and the file is written
-// directly, 512 bytes a call as the program writes them, from there on: so a full disk, a quota or
-// the size limit is met at the very write that would meet it without the collecting, with the
-// same answer and the same bytes in the file.
+// What it holds: past a file's first 64 KiB (kCollectFrom), the program's writes, collected in one
+// block of 256 KiB (kBlockSize). Bytes are collected only into room reserved ahead on the disk
+// (fallocate keeping the size, in steps that double from 64 KiB to 1 MiB) and within the file size
+// limit, which a reservation does not check. Where a reservation is refused (a full disk, a quota,
+// a file system that cannot reserve) or the limit is near, what is collected is written out, the
+// room reserved past it given back, and the file is written directly, 512 bytes a call as the
+// program writes them, from there on: so a full disk, a quota or the size limit is met at the very
+// write that would meet it without the collecting, with the same answer and the same bytes in the
+// file.
 //
-// When it writes out: writeOut, called by the file's services before a write the block cannot
-// take, before a cut, and by finishWriting at the close, which also gives back the room reserved
-// past the end, so that a closed file takes the blocks its bytes take. Nothing collected outlives
-// the close.
+// When it writes out: the block is handed to Linux (writeOutBlock) when a write does not fit in
+// it, when a reservation is refused and the file is written directly from then on, before a cut,
+// and at the close (finishWriting), which also gives back the room reserved past the end, so that
+// a closed file takes the blocks its bytes take. Nothing collected outlives the close.
 //
 // How a failure is reported: the room was reserved, so a write-out that fails is the disk's. It is
 // told as a failure of the data to reach the disk (HostCall::Commit: a disk full after all is a
@@ -71,7 +70,7 @@ inline bool pastFirstBytes(const WriteBehind& behind, uint16_t count) { return c
 HostFailure collectOrGiveUp(WriteBehind& behind, int fd, const void* bytes, uint16_t count, off_t& sizeLimit, bool& collected);
 
 // Hands what is collected to Linux; nothing to do where nothing is.
-HostFailure writeOut(WriteBehind& behind, int fd);
+HostFailure writeOutBlock(WriteBehind& behind, int fd);
 
 // A cut of the file at `position`, which gives back any room reserved past it too.
 inline void cutAt(WriteBehind& behind, off_t position) {
