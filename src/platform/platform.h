@@ -93,10 +93,9 @@ public:
     virtual void resetDisk() = 0;
     // 06h with a character other than 0xFF. Console output that follows a delete is the failure
     // report (and its key prompt): from a delete on, the program writes nothing else to the
-    // console, so nothing between the delete and the rename after it unless one of them fails. An
-    // adapter that holds the signals that end a process from a delete on, so that no stop falls
-    // between the steps of a replace, lets them through once it has written that output. (The
-    // Linux adapter does so.)
+    // console, and so nothing between the delete and the rename after it. An adapter that holds
+    // the signals that end a process from a delete on, so that no stop falls between the steps of
+    // a replace, lets them through once it has written that output. (The Linux adapter does so.)
     virtual void consoleOutput(uint8_t character) = 0;
     // 0Ch: discards typed-ahead keys, then runs the keyboard function given (07h waits for a
     // key without echo; 0 runs none); gives the character that function read. The program waits
