@@ -1,64 +1,51 @@
-# What the DOSBox tests share, for sourcing after setting $work (the test's directory), $here
-# (this folder) and $libfaketime (the library that sets DOSBox's clock): DOSBox started headless
-# with its files inside $work, the test's own DOS tools assembled, batch lines that record a
-# program's exit status, and (from ../lib.sh) the failures.
+# DOSBox, for dos.sh: a start of its own for each drive, headless, with the drive's directory
+# mounted as C:, its clock set by libfaketime ($systemTool) and its version by VER SET.
 
+systemName=DOSBox
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # DOSBox writes its default configuration under $HOME: here, inside the work directory.
 export HOME="$work/home"
-mkdir -p "$HOME" "$work/tools"
-. "$here/../lib.sh"
+mkdir -p "$HOME"
+: >"$work/queue"
 
-crlf() { printf '%s\r\n' "$@"; }
+# Drive $1 is run at clock $2 (HH:MM:SS on 2026-12-23) on DOS version $3 ("major minor", empty for
+# DOSBox's own 5.0); $4 names it in failures. A fifth argument, for systems where drives share a
+# start, is of no matter here.
+queueDrive() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$work/queue"; }
 
-# Assembles $here/$1.S into $work/tools/NAME.COM, a flat program at 100h as DOS loads a .COM.
-assembleTool() {
-    as --32 -I "$here" "$here/$1.S" -o "$work/tools/$1.o"
-    ld -m elf_i386 --oformat binary -Ttext 0x100 -e _start \
-        -o "$work/tools/$(echo "$1" | tr '[:lower:]' '[:upper:]').COM" "$work/tools/$1.o"
+runDrives() {
+    local tab drive clock version name
+    tab=$(printf '\t')
+    while IFS="$tab" read -r drive clock version name; do
+        runDosbox "$drive" "$clock" "$version" 120 "$name" </dev/null
+    done <"$work/queue"
+    : >"$work/queue"
 }
 
-# Batch lines that run $1 and record its exit status (0, 1, 2, 255 or other) as \R\$2.ST. An
-# IF's redirection is applied even when its condition is false: so GOTO, then ECHO.
-statusOf() {
-    crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 3 GOTO X$2" "IF ERRORLEVEL 2 GOTO T$2"
-    crlf "IF ERRORLEVEL 1 GOTO O$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":T$2" "ECHO 2 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":O$2" "ECHO 1 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":X$2" "ECHO other > \\R\\$2.ST"
-    crlf ":E$2"
-}
+# The letter a drive has: C:, as each start mounts its own.
+driveLetter() { echo C; }
 
-# The status that statusOf recorded as \R\$2.ST on drive $1.
-status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
-
-# Runs drive $1's RUN.BAT in DOSBox at clock $2 (HH:MM:SS on 2026-12-23) for at most $3 seconds;
-# $4 names the run in failures. DOSBox's own complaints are shown. libfaketime names its two files
-# in /dev/shm after the first process it is loaded into and removes them only in a destructor,
-# which a shell's exit skips: so a shell notes whether its pid has such files already, another's,
-# then by exec loads libfaketime under that pid and removes its own after DOSBox.
+# Runs drive $1's RUN.BAT in DOSBox at clock $2 on version $3 for at most $4 seconds; $5 names the
+# run in failures. DOSBox's own complaints are shown. libfaketime names its two files in /dev/shm
+# after the first process it is loaded into and removes them only in a destructor, which a
+# shell's exit skips: so a shell notes whether its pid has such files already, another's, then by
+# exec loads libfaketime under that pid and removes its own after DOSBox.
 runDosbox() {
     local run='
         status=0
-        timeout -k 5 "$1" dosbox -noconsole -c "mount c $2" -c "c:" -c "RUN.BAT" || status=$?
+        if [ -n "$4" ]; then
+            timeout -k 5 "$1" dosbox -noconsole -c "mount c $2" -c "c:" -c "VER SET $4" -c "RUN.BAT" || status=$?
+        else
+            timeout -k 5 "$1" dosbox -noconsole -c "mount c $2" -c "c:" -c "RUN.BAT" || status=$?
+        fi
         [ "$3" = yes ] || rm -f "/dev/shm/faketime_shm_$$" "/dev/shm/sem.faketime_sem_$$"
         exit "$status"'
     sh -c '
         foreign=no
         if [ -e "/dev/shm/faketime_shm_$$" ] || [ -e "/dev/shm/sem.faketime_sem_$$" ]; then foreign=yes; fi
-        exec env FAKETIME="$1" LD_PRELOAD="$2" sh -c "$3" runDosbox "$4" "$5" "$foreign"' \
-        runDosbox "@2026-12-23 $2" "$libfaketime" "$run" "$3" "$1" >"$1/dosbox.log" 2>&1 ||
-        fail "$4: DOSBox did not finish (status $?)"
-    grep -i 'error' "$1/dosbox.log" | sed "s/^/$4: DOSBox: /" || true
-    if grep -q 'Exit to error' "$1/dosbox.log"; then fail "$4: DOSBox stopped on an error"; fi
-}
-
-# The example settings and the rewrite a run at 07:15 with the schedule "0741" gives, into
-# directory $1 as HALYX.INI and rewritten.
-exampleSettings() {
-    crlf '[Engine]' 'Name=halyx' 'MaxMaxFrame=5' 'MinMaxFrame=2' '' '[Port1]' 'Speed=9600' \
-        'maxmaxframe=5 ; per port' >"$1/HALYX.INI"
-    crlf '[ENGINE]' 'NAME=HALYX' 'MAXMAXFRAME=4' 'MINMAXFRAME=1' '' '[PORT1]' 'SPEED=9600' \
-        'MAXMAXFRAME=4' >"$1/rewritten"
+        exec env FAKETIME="$1" LD_PRELOAD="$2" sh -c "$3" runDosbox "$4" "$5" "$foreign" "$6"' \
+        runDosbox "@2026-12-23 $2" "$systemTool" "$run" "$4" "$1" "$3" >"$1/dosbox.log" 2>&1 ||
+        fail "$5: DOSBox did not finish (status $?)"
+    grep -i 'error' "$1/dosbox.log" | sed "s/^/$5: DOSBox: /" || true
+    if grep -q 'Exit to error' "$1/dosbox.log"; then fail "$5: DOSBox stopped on an error"; fi
 }

@@ -1,0 +1,63 @@
+# What every DOS test shares, for sourcing after setting $work (the test's directory), $here (this
+# folder), $system (dosbox or freedos) and $systemTool (what that system needs: libfaketime for
+# DOSBox, the boot floppy for FreeDOS): the test's own DOS tools assembled, batch lines that record
+# a program's exit status, the example files, (from ../lib.sh) the failures, and (from
+# $system.sh) the drives run on that system.
+#
+# A drive is a directory that the system gives the program as its current drive, with a RUN.BAT
+# that ends with EXIT: queueDrive names it, with its clock time, DOS version and name, and
+# runDrives runs every drive queued and leaves what each held at its end in its directory.
+
+. "$here/../lib.sh"
+mkdir -p "$work/tools"
+
+crlf() { printf '%s\r\n' "$@"; }
+
+# Assembles $here/$1.S into $work/tools/NAME.COM, a flat program at 100h as DOS loads a .COM.
+assembleTool() {
+    as --32 -I "$here" "$here/$1.S" -o "$work/tools/$1.o"
+    ld -m elf_i386 --oformat binary -Ttext 0x100 -e _start \
+        -o "$work/tools/$(echo "$1" | tr '[:lower:]' '[:upper:]').COM" "$work/tools/$1.o"
+}
+
+# Batch lines that run $1 and record its exit status (0, 1, 2, 255 or other) as \R\$2.ST. An
+# IF's redirection is applied even when its condition is false: so GOTO, then ECHO.
+statusOf() {
+    crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 3 GOTO X$2" "IF ERRORLEVEL 2 GOTO T$2"
+    crlf "IF ERRORLEVEL 1 GOTO O$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":T$2" "ECHO 2 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":O$2" "ECHO 1 > \\R\\$2.ST" "GOTO E$2"
+    crlf ":X$2" "ECHO other > \\R\\$2.ST"
+    crlf ":E$2"
+}
+
+# The status that statusOf recorded as \R\$2.ST on drive $1.
+status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
+
+# The names of the files in directory $1, upper-cased, sorted, each followed by a space.
+filesIn() { (cd "$1" && ls) | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' '; }
+
+# The example settings and the rewrite a run at 07:15 with the schedule "0741" gives, into
+# directory $1 as HALYX.INI and rewritten.
+exampleSettings() {
+    crlf '[Engine]' 'Name=halyx' 'MaxMaxFrame=5' 'MinMaxFrame=2' '' '[Port1]' 'Speed=9600' \
+        'maxmaxframe=5 ; per port' >"$1/HALYX.INI"
+    crlf '[ENGINE]' 'NAME=HALYX' 'MAXMAXFRAME=4' 'MINMAXFRAME=1' '' '[PORT1]' 'SPEED=9600' \
+        'MAXMAXFRAME=4' >"$1/rewritten"
+}
+
+# Sets $returnPoints to "step offset" for every call in runSequence of ZENTOR.COM $1 with link
+# map $2, as src/dos/return_points.sh gives them; without them the test cannot go on.
+findReturnPoints() {
+    returnPoints=$(sh "$here/../../src/dos/return_points.sh" "$2" "$1" "$here/../../src/app/run_sequence.cpp" \
+        "$here/../../src/app/run_sequence.h") || {
+        echo "FAIL the return points of runSequence cannot be found in $2 and $1"
+        exit 1
+    }
+}
+
+case "$system" in
+dosbox | freedos) . "$here/$system.sh" ;;
+*) echo "FAIL no DOS system '$system' (dosbox or freedos)"; exit 2 ;;
+esac
