@@ -4,9 +4,10 @@
 # a program's exit status, the example files, (from ../lib.sh) the failures, and (from
 # $system.sh) the drives run on that system.
 #
-# A drive is a directory that the system gives the program as its current drive, with a RUN.BAT
-# that ends with EXIT: queueDrive names it, with its clock time, DOS version and name, and
-# runDrives runs every drive queued and leaves what each held at its end in its directory.
+# A drive is a directory that the system gives the program as its current drive C:, with a
+# RUN.BAT that ends with EXIT: queueDrive names it, with its clock time, DOS version and name, and
+# runDrives runs every drive queued and leaves what each held at its end in its directory. The
+# DOS version is the drive's, never a batch line's (FreeDOS takes it at boot, from CONFIG.SYS).
 
 . "$here/../lib.sh"
 mkdir -p "$work/tools"

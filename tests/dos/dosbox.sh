@@ -9,21 +9,17 @@ mkdir -p "$HOME"
 : >"$work/queue"
 
 # Drive $1 is run at clock $2 (HH:MM:SS on 2026-12-23) on DOS version $3 ("major minor", empty for
-# DOSBox's own 5.0); $4 names it in failures. A fifth argument, for systems where drives share a
-# start, is of no matter here.
-queueDrive() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$work/queue"; }
+# DOSBox's own 5.0); $4 names it in failures. A fifth argument, what more a FreeDOS boot is to
+# have, is of no matter here. The fields are kept one line a drive, between bars.
+queueDrive() { printf '%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" >>"$work/queue"; }
 
 runDrives() {
-    local tab drive clock version name
-    tab=$(printf '\t')
-    while IFS="$tab" read -r drive clock version name; do
+    local drive clock version name
+    while IFS='|' read -r drive clock version name; do
         runDosbox "$drive" "$clock" "$version" 120 "$name" </dev/null
     done <"$work/queue"
     : >"$work/queue"
 }
-
-# The letter a drive has: C:, as each start mounts its own.
-driveLetter() { echo C; }
 
 # Runs drive $1's RUN.BAT in DOSBox at clock $2 on version $3 for at most $4 seconds; $5 names the
 # run in failures. DOSBox's own complaints are shown. libfaketime names its two files in /dev/shm

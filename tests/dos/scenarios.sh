@@ -1,45 +1,42 @@
 #!/bin/sh
-# Runs ZENTOR.COM in DOSBox on the shared scenarios, and on a few cases of its own, and checks
-# each as the Linux end-to-end tests do: the exit status, standard output byte for byte (apart
-# from the failure location, which on DOS is the real address), and every file left behind.
-# The real address is checked against the program itself: its offset must be the return point
-# of the call in runSequence for the step the Linux build names (found from ZENTOR.MAP, the
-# optional sixth argument or else next to ZENTOR.COM), and its segment the same, not 0000, for
-# every case of one DOSBox start.
+# Runs ZENTOR.COM on a DOS system (DOSBox or FreeDOS, see dos.sh) on the shared scenarios, and on
+# a few cases of its own, and checks each as the Linux end-to-end tests do: the exit status,
+# standard output byte for byte (apart from the failure location, which on DOS is the real
+# address), and every file left behind. The real address is checked against the program itself:
+# its offset must be the return point of the call in runSequence for the step the Linux build
+# names (found from ZENTOR.MAP, the optional last argument or else next to ZENTOR.COM), and its
+# segment the same, not 0000, for every case of one start of the system.
 #
-# Scenarios that share a clock time share one DOSBox start; each runs in its own directory.
-# DOSBox's clock starts from the host's local time, which libfaketime sets (preloaded by hand:
-# the faketime wrapper's shared semaphore can be left behind by a killed run and refuse the next). DOSBox takes about half
-# a second to start, so clock times within a few seconds of an hour are left to Linux.
+# Scenarios that share a clock time and a DOS version share one start; each runs in its own
+# directory. A start takes about half a second, so clock times within a few seconds of an hour
+# are left to Linux.
+#
+# Usage: scenarios.sh dosbox|freedos LIBFAKETIME|BOOT-FLOPPY ZENTOR.COM SCENARIOS WORKDIR
+#        STRING-SPACE [ZENTOR.MAP]
 set -eu
-com="$1"
-scenarios="$2"
-work="$3"
-stringSpace="$4"
-libfaketime="$5"
-map="${6:-$(dirname "$com")/ZENTOR.MAP}"
+system="$1"
+systemTool="$2"
+com="$3"
+scenarios="$4"
+work="$5"
+stringSpace="$6"
+map="${7:-$(dirname "$com")/ZENTOR.MAP}"
 here="$(cd "$(dirname "$0")" && pwd)"
-source="$here/../../src/app"
 
 rm -rf "$work"
 mkdir -p "$work"
-. "$here/dosbox.sh"
+. "$here/dos.sh"
 
 # "step offset" for every call in runSequence: the step as the Linux build's location gives it,
 # or ---- where the code cannot be matched to the source (then any return point will do).
-returnPoints=$(sh "$here/../../src/dos/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
-    echo "FAIL the return points of runSequence cannot be found in $map and $com"
-    exit 1
-}
+findReturnPoints "$com" "$map"
 echo "return points in runSequence (step offset): $(printf '%s\n' "$returnPoints" | tr ' ' '@' | paste -s -d ' ' -)"
 
-# The batch lines that run one case in directory $1 (case number $2), with DOS version $3 (empty
-# for DOSBox's own) and the environment variables of the lines of $4, and record its output and
-# exit status in \R.
+# The batch lines that run one case in directory $1 (case number $2), with the environment
+# variables of the lines of $3, and record its output and exit status in \R.
 batchFor() {
-    local dir="$1" n="$2" version="$3" environment="$4" variable
+    local dir="$1" n="$2" environment="$3" variable
     crlf "CD \\$dir"
-    [ -n "$version" ] && crlf "VER SET $version"
     while IFS= read -r variable; do
         [ -z "$variable" ] || crlf "SET $variable"
     done <<VARIABLES
@@ -51,7 +48,6 @@ VARIABLES
     done <<VARIABLES
 $environment
 VARIABLES
-    [ -n "$version" ] && crlf "VER SET 5 0"
     crlf "CD \\"
 }
 
@@ -104,49 +100,56 @@ checkLocation() {
     echo "$segment $offset $step $2" >>"$4"
 }
 
-# Across the cases of the DOSBox start at clock $1, whose locations file $2 holds: one load
-# segment, not 0000, and a different offset for every different step.
+# Across the cases of the start $1, whose locations file $2 holds: one load segment, not 0000,
+# and a different offset for every different step.
 checkLocations() {
     local segments clashes
     [ -s "$2" ] || return 0
     segments="$(awk '{ print $1 }' "$2" | sort -u)"
     [ "$(echo "$segments" | wc -w)" = 1 ] ||
-        fail "DOSBox at $1: failures in different segments ($(echo "$segments" | paste -s -d ' ' -))"
-    [ "$segments" != 0000 ] || fail "DOSBox at $1: failures in segment 0000, not where DOS loaded the program"
+        fail "$1: failures in different segments ($(echo "$segments" | paste -s -d ' ' -))"
+    [ "$segments" != 0000 ] || fail "$1: failures in segment 0000, not where DOS loaded the program"
     clashes="$(awk '
         { if (($2 in step) && step[$2] != $3) print $4 " (step " $3 ") and " name[$2] " (step " step[$2] ") both at offset " $2
           step[$2] = $3; name[$2] = $4 }' "$2" | paste -s -d ';' -)"
-    [ -z "$clashes" ] || fail "DOSBox at $1: different steps at one offset: $clashes"
-    echo "DOSBox at $1: failure locations$(awk '{ printf " %s %s:%s", $4, $1, $2 }' "$2")"
+    [ -z "$clashes" ] || fail "$1: different steps at one offset: $clashes"
+    echo "$1: failure locations$(awk '{ printf " %s %s:%s", $4, $1, $2 }' "$2")"
 }
 
-# The cases of clock time $1: the scenario directories after it, in DOSBox drive $work/$clock.
-runGroup() {
-    local clock="$1" drive n scenario
-    shift
-    drive="$work/$(echo "$clock" | tr -d ':.')"
+# The name of the start at clock $1 with DOS version $2 (empty for the system's own).
+startName() { echo "$systemName at $1${2:+ on DOS $(echo "$2" | tr ' ' .)}"; }
+
+# Queues the drive $work/$3 for the cases of clock time $1 and DOS version $2: the scenario
+# directories of file $4, one a line, each in a directory of its own.
+queueGroup() {
+    local clock="$1" version="$2" drive="$work/$3" list="$4" n scenario
     mkdir -p "$drive/R"
     cp "$com" "$drive/ZENTOR.COM"
     n=10
     {
         crlf "@ECHO OFF"
-        for scenario in "$@"; do
+        while IFS= read -r scenario; do
             n=$((n + 1))
             mkdir -p "$drive/$n"
             [ -d "$scenario/before" ] && cp "$scenario/before/"* "$drive/$n/" 2>/dev/null || true
-            batchFor "$n" "$n" "$(cat "$scenario/version" 2>/dev/null || true)" \
-                "$(cat "$scenario/environment" 2>/dev/null || true)"
-        done
+            batchFor "$n" "$n" "$(cat "$scenario/environment" 2>/dev/null || true)"
+        done <"$list"
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    runDosbox "$drive" "$clock" 120 "DOSBox at $clock"
+    queueDrive "$drive" "$clock" "$version" "$(startName "$clock" "$version")"
+}
+
+# Checks the cases of drive $work/$3, run at clock $1 with DOS version $2, from file $4.
+checkGroup() {
+    local drive="$work/$3" n scenario
     n=10
-    : >"$drive/locations"
-    for scenario in "$@"; do
+    : >"$work/$3.locations"
+    while IFS= read -r scenario; do
         n=$((n + 1))
-        check "$drive" "$(basename "$scenario")" "$n" "$scenario" "$drive/locations"
-    done
-    checkLocations "$clock" "$drive/locations"
+        check "$drive" "$(basename "$scenario")" "$n" "$scenario" "$work/$3.locations"
+    done <"$4"
+    checkLocations "$(startName "$1" "$2")" "$work/$3.locations"
+    echo "$(startName "$1" "$2"): $(wc -l <"$4") scenarios"
 }
 
 # The DOS build's own limit: a line and its upper-cased copy, each with a two-byte header, must
@@ -187,25 +190,32 @@ pad=$(head -c 240 /dev/zero | tr '\0' x)
 printf '%s\n' "PAD1=$pad" "PAD2=$pad" "PAD3=$pad" "PAD4=$pad" "PAD5=$pad" NO87=late >"$dir/environment"
 printf 'late\r\n' >"$dir/stdout"
 
-# Group the scenarios by clock time: the directories one a line, in the order ls gives them.
+# Group the scenarios by clock time and DOS version: the directories one a line, in the order
+# ls gives them, and the groups as words "clock/version", the version's blank an underscore.
 all="$(ls -d "$scenarios"/*/ "$generated"/*/)"
-clocks="$(printf '%s\n' "$all" | while IFS= read -r s; do cat "$s/clock"; echo; done | sort -u)"
-# A clock time is a single word, so the list is split into them on purpose: a loop reading lines
-# would give DOSBox the list as its standard input.
-for clock in $clocks; do
+groupOf() { echo "$(cat "$1/clock")/$(cat "$1/version" 2>/dev/null | tr ' ' _)"; }
+groups="$(printf '%s\n' "$all" | while IFS= read -r s; do groupOf "$s"; done | sort -u)"
+# A group is a single word, so the list is split into them on purpose: a loop reading lines
+# would give the system the list as its standard input.
+for group in $groups; do
+    clock="${group%/*}"
     case "$clock" in
     *.* | ??:59:5?) echo "skipped on DOS, too near the next hour: $clock"; continue ;;
     esac
-    # The group's directories are kept as the positional parameters, so that no path is split.
-    set --
+    id="$(echo "$group" | tr -d ':./')"
     while IFS= read -r s; do
-        [ "$(cat "$s/clock")" = "$clock" ] && set -- "$@" "${s%/}"
-    done <<ALL
+        [ "$(groupOf "$s")" = "$group" ] && echo "${s%/}"
+    done <<ALL >"$work/$id.scenarios"
 $all
 ALL
-    runGroup "$clock" "$@"
-    echo "DOSBox at $clock: $# scenarios"
+    queueGroup "$clock" "$(echo "${group#*/}" | tr _ ' ')" "$id" "$work/$id.scenarios"
+done
+runDrives
+for group in $groups; do
+    clock="${group%/*}"
+    id="$(echo "$group" | tr -d ':./')"
+    [ -f "$work/$id.scenarios" ] && checkGroup "$clock" "$(echo "${group#*/}" | tr _ ' ')" "$id" "$work/$id.scenarios"
 done
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
-echo "all DOS scenarios passed"
+echo "all DOS scenarios passed on $systemName"
