@@ -11,18 +11,20 @@ set -eu
 com="$1"
 as286="$2"
 work="$3"
-libfaketime="$4"
+systemTool="$4"
+system=dosbox
 here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"
 mkdir -p "$work"
-. "$here/dosbox.sh"
+. "$here/dos.sh"
 assembleTool mcbwalk
 
 differing=$(cmp -l "$com" "$as286" | wc -l) || true
 [ "$differing" = 1 ] || fail "the test build differs from ZENTOR.COM in $differing bytes, not in the one of the flags tried"
 
-# Cases 1 and 2 are the test build on DOS 5.0 and 2.10, case 3 the program itself.
+# Cases 1 and 2 are the test build on DOS 5.0 and 2.10, case 3 the program itself, in one DOSBox
+# start, whose VER SET changes the version between two runs.
 drive="$work/drive"
 mkdir -p "$drive/R"
 cp "$com" "$drive/ZENTOR.COM"
@@ -48,7 +50,8 @@ cp "$drive/1/HALYX.INI" "$work/settings"
     statusOf "\\MCBWALK.COM > \\AFTER.TXT" A
     crlf "EXIT"
 } >"$drive/RUN.BAT"
-runDosbox "$drive" 07:15:00 60 "DOSBox"
+queueDrive "$drive" 07:15:00 "" DOSBox
+runDrives
 
 for n in 1 2; do
     name="test build as on a 286, case $n"

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs ZENTOR.COM in DOSBox with a device-level failure at the open of its swap file: RAISE24.COM,
+# Runs ZENTOR.COM on a DOS system (DOSBox or FreeDOS, see dos.sh) with a device-level failure at
+# the open of its swap file: RAISE24.COM,
 # resident, raises INT 24h there as DOS does, with the allowed actions, the critical-error code
 # and the extended error of each row, and carries out the answer as DOS does. Each row checks
 # the handler's answer, that it gave back every register it did not answer in as it came (the
@@ -7,28 +8,25 @@
 # return point of the swap file's open, in the segment the program was loaded at), the files
 # left behind, and that INT 23h and 24h are back as they were once the program has ended.
 #
-# Usage: critical_errors.sh ZENTOR.COM WORKDIR LIBFAKETIME [ZENTOR.MAP]
+# Usage: critical_errors.sh dosbox|freedos LIBFAKETIME|BOOT-FLOPPY ZENTOR.COM WORKDIR [ZENTOR.MAP]
 set -eu
-com="$1"
-work="$2"
-libfaketime="$3"
-map="${4:-$(dirname "$com")/ZENTOR.MAP}"
+system="$1"
+systemTool="$2"
+com="$3"
+work="$4"
+map="${5:-$(dirname "$com")/ZENTOR.MAP}"
 here="$(cd "$(dirname "$0")" && pwd)"
-source="$here/../../src/app"
 
 rm -rf "$work"
 mkdir -p "$work"
-. "$here/dosbox.sh"
+. "$here/dos.sh"
 assembleTool raise24
 # Where the handler changed EAX beyond AL, as " ROW RAISE:SENT>BACK" for each, shown at the end.
 eaxChanged="$work/eax-changed"
 : >"$eaxChanged"
 
 # Where a failure of the swap file's open is reported, and where the program's handler is.
-returnPoints=$(sh "$here/../../src/dos/return_points.sh" "$map" "$com" "$source/run_sequence.cpp" "$source/run_sequence.h") || {
-    echo "FAIL the return points of runSequence cannot be found in $map and $com"
-    exit 1
-}
+findReturnPoints "$com" "$map"
 swapPoint=$(printf '%s\n' "$returnPoints" | awk '$1 == "0050" { print $2; exit }')
 [ -n "$swapPoint" ] || { echo "FAIL runSequence has no call for the swap file's open (step 0050)"; exit 1; }
 handler=$(sed -n 's/^ *0x\([0-9a-f]*\) *zentorCriticalError$/\1/p' "$map" | head -1)
@@ -47,16 +45,13 @@ field() { tr -d '\r' <"$1" | awk -v name="$2" -v line="$3" '$1 == line {
         for (i = 2; i <= NF; i++) if (index($i, name "=") == 1) { print substr($i, length(name) + 2); exit }
     }'; }
 
-# One row, one DOSBox start: its name, the DOS version ("" for DOSBox's own 5.0), the tool's
-# arguments (AH bits, code, extended error, times), the answers expected, the exit status, and
-# the report ("" for none).
+# One row, one start of the system: its name, the DOS version ("" for the system's own), the
+# tool's arguments (AH bits, code, extended error, times), the answers expected, the exit
+# status, and the report ("" for none). The row is queued, and kept in $work/rows for its check.
 row() {
-    local id="$1" name="$2" version="$3" ah="$4" code="$5" extended="$6" times="$7" answers="$8" expectStatus="$9"
-    local report drive record opened callerSegment got raised asked k answer bit register sent back
-    local sentEax backEax st out want left before after
-    shift 9
-    report="$1"
-    drive="$work/$id"
+    local id="$1" name="$2" version="$3" ah="$4" code="$5" extended="$6" times="$7" drive="$work/$1"
+    printf '%s|' "$@" >>"$work/rows"
+    echo >>"$work/rows"
     mkdir -p "$drive/R" "$drive/1"
     cp "$com" "$drive/ZENTOR.COM"
     cp "$work/tools/RAISE24.COM" "$drive/"
@@ -64,15 +59,23 @@ row() {
     {
         crlf "@ECHO OFF"
         statusOf "\\RAISE24.COM $ah $code $extended $times > \\R\\INSTALL.TXT" I
-        [ -n "$version" ] && crlf "VER SET $version"
         crlf "CD \\1"
         statusOf "\\ZENTOR.COM > \\R\\OUT.TXT" Z
         crlf "CD \\"
-        [ -n "$version" ] && crlf "VER SET 5 0"
         statusOf "\\RAISE24.COM > \\R\\RECORD.TXT" P
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    runDosbox "$drive" 07:15:00 60 "$name"
+    queueDrive "$drive" 07:15:00 "$version" "$name"
+}
+
+# Checks the row of the same arguments as row's.
+checkRow() {
+    local id="$1" name="$2" version="$3" ah="$4" code="$5" extended="$6" times="$7" answers="$8" expectStatus="$9"
+    local report drive record opened callerSegment got raised asked k answer bit register sent back
+    local sentEax backEax st out want left before after
+    shift 9
+    report="$1"
+    drive="$work/$id"
 
     [ "$(status "$drive" I)" = 0 ] || fail "$name: RAISE24.COM did not stay resident (status $(status "$drive" I))"
     if [ -s "$drive/R/INSTALL.TXT" ]; then
@@ -177,6 +180,11 @@ row j "DOS 3.0, fail, retry and ignore in AH" "3 0" 38 02 15 1 "00" 255 "Disk no
 row k "DOS 3.0, sharing violation" "3 0" 38 0D 20 1 "00" 255 "Permission denied"
 row l "DOS 2.10, nothing in AH" "2 10" 00 02 0 1 "00" 255 "Disk not ready"
 
+runDrives
+while IFS='|' read -r id name version ah code extended times answers expectStatus report; do
+    checkRow "$id" "$name" "$version" "$ah" "$code" "$extended" "$times" "$answers" "$expectStatus" "$report"
+done <"$work/rows"
+
 [ ! -s "$eaxChanged" ] || echo "note: EAX beyond AL came back changed (row and raise: sent>back):$(cat "$eaxChanged")"
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
-echo "the INT 24h handler answered as DOS allows and kept every register in every row"
+echo "the INT 24h handler answered as DOS allows and kept every register in every row on $systemName"

@@ -1,22 +1,23 @@
 #!/bin/sh
-# Runs ZENTOR.COM in DOSBox with little memory free: HOLE.COM leaves a single free block of 48,
-# 32 or 20 KiB (and, for comparison, nothing is held at all), and ZENTOR.COM runs there on the
-# example settings and on lines of 10,000 and 20,222 bytes. Each run must either rewrite the
-# settings (status 0) or end with one complete report of too little memory (status 255) and
-# leave them as they were; and DOS's memory chain, walked by MCBWALK.COM before and after the
-# runs, must be whole and the same, down to the sums of what other programs hold, since the
-# program may not write beyond its memory block.
+# Runs ZENTOR.COM on a DOS system (DOSBox or FreeDOS, see dos.sh) with little memory free:
+# HOLE.COM leaves a single free block of 48, 32 or 20 KiB (and, for comparison, nothing is held
+# at all), and ZENTOR.COM runs there on the example settings and on lines of 10,000 and 20,222
+# bytes. Each run must either rewrite the settings (status 0) or end with one complete report of
+# too little memory (status 255) and leave them as they were; and DOS's memory chain, walked by
+# MCBWALK.COM before and after the runs, must be whole and the same, down to the sums of what
+# other programs hold, since the program may not write beyond its memory block.
 #
-# Usage: memory_holes.sh ZENTOR.COM WORKDIR LIBFAKETIME
+# Usage: memory_holes.sh dosbox|freedos LIBFAKETIME|BOOT-FLOPPY ZENTOR.COM WORKDIR
 set -eu
-com="$1"
-work="$2"
-libfaketime="$3"
+system="$1"
+systemTool="$2"
+com="$3"
+work="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 rm -rf "$work"
 mkdir -p "$work"
-. "$here/dosbox.sh"
+. "$here/dos.sh"
 assembleTool hole
 assembleTool mcbwalk
 
@@ -121,12 +122,31 @@ showHole() {
     sed 's/^/    /' "$drive/BEFORE.TXT" | tr -d '\r'
 }
 
-# One DOSBox start: the hole of $1 KiB ("plenty": none), the chain, the three runs, the chain.
-runHole() {
-    local kib="$1" label drive n chain st results
-    label="hole of $kib KiB"
-    [ "$kib" = plenty ] && label="plenty of memory"
-    drive="$work/$kib"
+# The blocks of drive $1's chain whose contents change between two walks with nothing run
+# between them: a real kernel's own (its buffers and file tables, owner 0008) and the shell that
+# runs the batch file. Their sums are left out of BEFORE.live and AFTER.live, the chains to
+# compare; the chain itself must be the same in both walks. $2 names the start.
+liveBlocks() {
+    local live
+    if [ "$(cut -d ' ' -f 1-6 "$1/BEFORE.TXT")" != "$(cut -d ' ' -f 1-6 "$1/AGAIN.TXT")" ]; then
+        fail "$2: two walks of the memory chain with nothing run between them differ"
+        diff "$1/BEFORE.TXT" "$1/AGAIN.TXT" | head -20 || true
+    fi
+    live="$(tr -d '\r' <"$1/BEFORE.TXT" | paste -d ' ' - "$1/AGAIN.TXT" | tr -d '\r' |
+        awk '$8 != $16 { printf " %s", $2 }')"
+    [ -z "$live" ] || echo "$2: blocks that change by themselves, their sums not compared:$(tr -d '\r' <"$1/BEFORE.TXT" |
+        awk -v live="$live " 'index(live, " " $2 " ") { printf " %s (owner %s)", $2, $4 }')"
+    for chain in BEFORE AFTER; do
+        tr -d '\r' <"$1/$chain.TXT" | awk -v live="$live " 'index(live, " " $2 " ") { $8 = "live" } { print }' >"$1/$chain.live"
+    done
+}
+
+# The name of the start with the hole of $1 KiB.
+holeName() { if [ "$1" = plenty ]; then echo "plenty of memory"; else echo "hole of $1 KiB"; fi; }
+
+# Queues one start: the hole of $1 KiB ("plenty": none), the chain, the three runs, the chain.
+queueHole() {
+    local kib="$1" drive="$work/$1" n
     mkdir -p "$drive/R"
     cp "$com" "$drive/ZENTOR.COM"
     cp "$work/tools/HOLE.COM" "$work/tools/MCBWALK.COM" "$drive/"
@@ -134,6 +154,7 @@ runHole() {
         crlf "@ECHO OFF"
         [ "$kib" = plenty ] || statusOf "\\HOLE.COM $kib > \\HOLE.TXT" H
         statusOf "\\MCBWALK.COM > \\BEFORE.TXT" B
+        statusOf "\\MCBWALK.COM > \\AGAIN.TXT" G
         for n in 1 2 3; do
             mkdir -p "$drive/$n"
             cp "$cases/$n/ZENTOR.INI" "$cases/$n/HALYX.INI" "$drive/$n/"
@@ -144,22 +165,29 @@ runHole() {
         statusOf "\\MCBWALK.COM > \\AFTER.TXT" A
         crlf "EXIT"
     } >"$drive/RUN.BAT"
-    runDosbox "$drive" 07:15:00 60 "$label"
+    queueDrive "$drive" 07:15:00 "" "$(holeName "$kib")"
+}
 
+# Checks the start with the hole of $1 KiB.
+checkHole() {
+    local kib="$1" label drive="$work/$1" n chain st results
+    label="$(holeName "$kib")"
     if [ "$kib" != plenty ]; then
         [ "$(status "$drive" H)" = 0 ] || fail "$label: HOLE.COM status $(status "$drive" H)"
         showHole "$drive" "$kib"
     fi
     for n in 1 2 3; do checkRun "$drive" "$n" "$label"; done
-    for chain in BEFORE AFTER; do
-        st="$(status "$drive" "$(echo "$chain" | cut -c1)")"
+    for chain in B:BEFORE G:AGAIN A:AFTER; do
+        st="$(status "$drive" "${chain%:*}")"
+        chain="${chain#*:}"
         [ "$st" = 0 ] || fail "$label: MCBWALK.COM for $chain.TXT status $st"
         [ -s "$drive/$chain.TXT" ] || fail "$label: no $chain.TXT"
         if grep -q BROKEN "$drive/$chain.TXT" 2>/dev/null; then fail "$label: $chain.TXT shows a broken chain"; fi
     done
-    if ! cmp -s "$drive/BEFORE.TXT" "$drive/AFTER.TXT"; then
+    liveBlocks "$drive" "$label"
+    if ! cmp -s "$drive/BEFORE.live" "$drive/AFTER.live"; then
         fail "$label: the memory chain after the runs differs"
-        diff "$drive/BEFORE.TXT" "$drive/AFTER.TXT" | head -20 || true
+        diff "$drive/BEFORE.live" "$drive/AFTER.live" | head -20 || true
     fi
 
     # The same memory for all three: too little for the program is too little for each; a line
@@ -172,7 +200,9 @@ runHole() {
     [ "$kib" != plenty ] || [ "$results" = "0 0 0 " ] || fail "$label: not every run rewrote the settings"
 }
 
-for kib in 48 32 20 plenty; do runHole "$kib"; done
+for kib in 48 32 20 plenty; do queueHole "$kib"; done
+runDrives
+for kib in 48 32 20 plenty; do checkHole "$kib"; done
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
-echo "ZENTOR.COM kept to its memory block in every hole"
+echo "ZENTOR.COM kept to its memory block in every hole on $systemName"
