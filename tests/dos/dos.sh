@@ -21,15 +21,17 @@ assembleTool() {
         -o "$work/tools/$(echo "$1" | tr '[:lower:]' '[:upper:]').COM" "$work/tools/$1.o"
 }
 
-# Batch lines that run $1 and record its exit status (0, 1, 2, 255 or other) as \R\$2.ST. An
-# IF's redirection is applied even when its condition is false: so GOTO, then ECHO.
+# Batch lines that run $1 and record its exit status (0, 1, 2, 255 or other) as \R\$2.ST, on the
+# drive $3 ("C:", say) or else the current one. An IF's redirection is applied even when its
+# condition is false: so GOTO, then ECHO.
 statusOf() {
+    local record="${3:-}\\R\\$2.ST"
     crlf "$1" "IF ERRORLEVEL 255 GOTO F$2" "IF ERRORLEVEL 3 GOTO X$2" "IF ERRORLEVEL 2 GOTO T$2"
-    crlf "IF ERRORLEVEL 1 GOTO O$2" "ECHO 0 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":F$2" "ECHO 255 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":T$2" "ECHO 2 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":O$2" "ECHO 1 > \\R\\$2.ST" "GOTO E$2"
-    crlf ":X$2" "ECHO other > \\R\\$2.ST"
+    crlf "IF ERRORLEVEL 1 GOTO O$2" "ECHO 0 > $record" "GOTO E$2"
+    crlf ":F$2" "ECHO 255 > $record" "GOTO E$2"
+    crlf ":T$2" "ECHO 2 > $record" "GOTO E$2"
+    crlf ":O$2" "ECHO 1 > $record" "GOTO E$2"
+    crlf ":X$2" "ECHO other > $record"
     crlf ":E$2"
 }
 

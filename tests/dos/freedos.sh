@@ -102,7 +102,7 @@ chs() {
 le32() { printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
 
 # The bytes free on the disk image $1 (a partition as mtools names it).
-bytesFree() { mdir -i "$1" :: | tail -1 | sed 's/bytes free//' | tr -d ' '; }
+bytesFree() { mdir -i "$1" :: | sed -n 's/ bytes free$//p' | tr -d ' '; }
 
 # Fills disk image $1 with FILLER.BIN so that $2 bytes are left free.
 fillDisk() {
@@ -180,7 +180,8 @@ mediaOptions() {
 # pid goes to $boot/qemu.pid, and its status, once it has ended, to $boot/qemu.status. The
 # monitor listens on the FIFOs $boot/monitor.in and .out, for the screendump of a stall.
 startQemu() {
-    local clock="$1" seconds="$2" options="$3"
+    local clock="$1" seconds="$2" media
+    media=$(mediaOptions "$3")
     rm -f "$boot/qemu.status" "$boot/qemu.pid" "$boot/monitor.in" "$boot/monitor.out"
     mkfifo "$boot/monitor.in" "$boot/monitor.out"
     : >"$boot/serial.log"
@@ -191,7 +192,7 @@ startQemu() {
 '
         # QEMU is held to twice the boot's time, should this shell be stopped before it can stop it.
         timeout -k 5 $((seconds * 2 + 30)) qemu-system-i386 -accel tcg -m 4 -display none -no-reboot \
-            -rtc "base=2026-12-23T$clock" -boot a $(mediaOptions "$options") \
+            -rtc "base=2026-12-23T$clock" -boot a $media \
             -device isa-debug-exit,iobase=0xf4,iosize=0x04 -serial "file:$boot/serial.log" \
             -monitor "pipe:$boot/monitor" -parallel none -net none -pidfile "$boot/qemu.pid" \
             </dev/null >"$boot/qemu.log" 2>&1
