@@ -16,10 +16,13 @@ export MTOOLS_SKIP_CHECK=1
 freedosBoots="${ZENTOR_FREEDOS_BOOTS:-2}"
 freedosStartSeconds="${ZENTOR_FREEDOS_START_SECONDS:-6}"
 
-# Every QEMU still running from this test's boots is stopped at the test's end, on every path:
-# each writes its pid in its boot's directory, and only a process that is a QEMU is stopped.
+# Every QEMU still running from this test's boots is stopped at the test's end, on every path,
+# after the shells that run the boots: each QEMU writes its pid in its boot's directory, and only
+# a process that is a QEMU is stopped.
+lanes=""
 stopAllQemus() {
-    local pidFile
+    local pidFile lane
+    for lane in $lanes; do kill "$lane" 2>/dev/null || true; done
     for pidFile in "$work"/*.boot/qemu.pid "$work"/*/*.boot/qemu.pid; do
         [ -f "$pidFile" ] && stopQemu "$(dirname "$pidFile")"
     done
@@ -45,8 +48,9 @@ stopQemu() {
 # boot more: "floppy=readonly", "floppy=writable" (the directory $1.floppy as drive B:, read back
 # after the boot), "floppy=empty" (a drive B: with no disk in it), "second=SECTORS:FREE" (the
 # directory $1.second as drive D:, a partition of SECTORS sectors filled so that FREE bytes are
-# left free, read back after the boot), and "seconds=N" (the time the boot may take, 60 unless
-# given).
+# left free, read back after the boot), "seconds=N" (the time the boot may take, 30 unless
+# given), and "stall=N" (the first N boots stall in the BIOS, their floppy no boot disk, as the
+# test of the runner itself has them).
 queueDrive() { printf '%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "${5:-}" >>"$work/queue"; }
 
 # Boots every drive queued, $freedosBoots at a time, and then reports what each boot met.
@@ -61,9 +65,11 @@ runDrives() {
                 n=$((n + 1))
             done <"$work/queue"
         ) &
+        lanes="$lanes $!"
         lane=$((lane + 1))
     done
     wait
+    lanes=""
     while IFS='|' read -r drive clock version name options; do
         [ -f "$drive.boot/log" ] && cat "$drive.boot/log"
         while IFS= read -r line; do fail "$line"; done <"$drive.boot/failures"
@@ -83,11 +89,13 @@ optionOf() {
 # Makes $1 a hard disk image of $2 sectors (a whole number of cylinders of 16 heads and 63
 # sectors) with one FAT16 partition from sector 63, in the geometry FreeDOS needs to read it, of
 # clusters of one sector, and copies the files of directory $3 into it. FAT16 needs at least
-# 4,085 clusters, so a disk has at least 5,040 sectors.
+# 4,085 clusters, so a disk has at least 5,040 sectors. Should the BIOS boot from it, its code
+# halts the machine (CLI, HLT, and a jump back to the HLT).
 makeHardDisk() {
     local image="$1" total="$2" count=$(($2 - 63))
     truncate -s 0 "$image"
     truncate -s $((total * 512)) "$image"
+    printf '\372\364\353\375' | dd of="$image" conv=notrunc status=none
     printf "\\200$(chs 63)\\004$(chs $((total - 1)))$(le32 63)$(le32 "$count")" |
         dd of="$image" bs=1 seek=446 conv=notrunc status=none
     printf '\125\252' | dd of="$image" bs=1 seek=510 conv=notrunc status=none
@@ -129,10 +137,10 @@ sectorsFor() {
     echo $(((kib * 2 * 2 / 1008 + 32) * 1008))
 }
 
-# The fresh copies of one boot in directory $boot: the floppy with its AUTOEXEC.BAT and
+# The fresh copies of boot $4 in directory $boot: the floppy with its AUTOEXEC.BAT and
 # CONFIG.SYS, the disk C: of drive $1, and what the options $3 ask for; DOS version $2.
 makeMedia() {
-    local drive="$1" version="$2" options="$3" floppy second
+    local drive="$1" version="$2" options="$3" attempt="$4" floppy second
     rm -f "$boot"/*.img "$boot/serial.log" "$boot/screen.ppm"
     cp "$systemTool" "$boot/boot.img"
     chmod u+w "$boot/boot.img"
@@ -145,6 +153,9 @@ makeMedia() {
     # by its EXIT back to here, where POWEROFF.COM ends the machine.
     crlf "@ECHO OFF" "ECHO started> COM1" "C:" "CALL RUN.BAT" "ECHO ended> COM1" "A:\\POWEROFF.COM" >"$boot/AUTOEXEC.BAT"
     mcopy -o -i "$boot/boot.img" "$boot/CONFIG.SYS" "$boot/AUTOEXEC.BAT" "$work/tools/POWEROFF.COM" ::
+    # Without the mark at the end of its first sector, the BIOS boots nothing from the floppy.
+    [ "$attempt" -gt "$(optionOf "$options" stall 0)" ] ||
+        printf '\000\000' | dd of="$boot/boot.img" bs=1 seek=510 conv=notrunc status=none
     makeHardDisk "$boot/c.img" "$(sectorsFor "$drive")" "$drive"
     floppy=$(optionOf "$options" floppy "")
     case "$floppy" in
@@ -239,14 +250,20 @@ bootDrive() {
     mkdir -p "$boot"
     : >"$boot/failures"
     : >"$boot/log"
-    seconds=$(optionOf "$options" seconds 60)
+    seconds=$(optionOf "$options" seconds 30)
     while :; do
-        if ! makeMedia "$drive" "$version" "$options" >>"$boot/failures" 2>&1; then
+        if ! makeMedia "$drive" "$version" "$options" "$attempt" >>"$boot/failures" 2>&1; then
             echo "$name: the disks could not be made" >>"$boot/failures"
             return 0
         fi
         startQemu "$clock" "$seconds" "$options"
-        waitFor "$freedosStartSeconds" started && break
+        if waitFor "$freedosStartSeconds" started; then
+            grep -q started "$boot/serial.log" && break
+            echo "$name: QEMU ended with status $(cat "$boot/qemu.status") before DOS started" >>"$boot/failures"
+            sed "s/^/$name: QEMU: /" "$boot/qemu.log" >>"$boot/log"
+            rm -f "$boot"/*.img
+            return 0
+        fi
         keepScreen
         if [ "$attempt" = 3 ]; then
             echo "$name: FreeDOS did not start in three boots (the screen: $boot/screen.ppm)" >>"$boot/failures"
