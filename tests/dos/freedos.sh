@@ -26,6 +26,9 @@ stopAllQemus() {
     for pidFile in "$work"/*.boot/qemu.pid "$work"/*/*.boot/qemu.pid; do
         [ -f "$pidFile" ] && stopQemu "$(dirname "$pidFile")"
     done
+    # What a boot's directory keeps is its logs and screens, not its disks and FIFOs.
+    rm -f "$work"/*.boot/*.img "$work"/*.boot/monitor.in "$work"/*.boot/monitor.out \
+        "$work"/*/*.boot/*.img "$work"/*/*.boot/monitor.in "$work"/*/*.boot/monitor.out
     return 0
 }
 trap stopAllQemus EXIT
@@ -61,7 +64,10 @@ runDrives() {
         (
             n=0
             while IFS='|' read -r drive clock version name options; do
-                [ $((n % freedosBoots)) = "$lane" ] && bootDrive "$drive" "$clock" "$version" "$name" "$options" </dev/null
+                if [ $((n % freedosBoots)) = "$lane" ]; then
+                    bootDrive "$drive" "$clock" "$version" "$name" "$options" </dev/null ||
+                        echo "$name: the boot's shell failed (status $?)" >>"$drive.boot/failures"
+                fi
                 n=$((n + 1))
             done <"$work/queue"
         ) &
@@ -130,7 +136,8 @@ readBack() {
     [ -z "$(mdir -b -i "$1" :: 2>/dev/null)" ] || mcopy -s -n -m -i "$1" '::*' "$2/"
 }
 
-# The sectors a disk needs for the files of directory $1: 16 MiB, or more for more files.
+# The sectors a disk needs for the files of directory $1: 16 MiB, or more for more files (up to
+# 32 MiB, what FAT16 clusters of one sector can reach).
 sectorsFor() {
     local kib
     kib=$(du -sk "$1" | cut -f 1)
@@ -187,8 +194,9 @@ mediaOptions() {
     [ -z "$(optionOf "$1" second "")" ] || printf '%s\n' -drive "file=$boot/d.img,format=raw,if=ide,index=1"
 }
 
-# Starts QEMU for boot directory $boot at clock $1 with the options $2, in the background; its
-# pid goes to $boot/qemu.pid, and its status, once it has ended, to $boot/qemu.status. The
+# Starts QEMU for boot directory $boot at clock $1, for a boot of $2 seconds, with the options
+# $3, in the background, by the shell $qemuRunner; its pid goes to $boot/qemu.pid, and its
+# status, once it has ended, to $boot/qemu.status. The
 # monitor listens on the FIFOs $boot/monitor.in and .out, for the screendump of a stall.
 startQemu() {
     local clock="$1" seconds="$2" media
@@ -209,6 +217,7 @@ startQemu() {
             </dev/null >"$boot/qemu.log" 2>&1
         echo $? >"$boot/qemu.status"
     ) &
+    qemuRunner=$!
 }
 
 # Waits for the QEMU of $boot to end for at most $1 seconds, and for the batch file to be reached
@@ -232,7 +241,7 @@ keepScreen() {
     printf '%s\n' "screendump $boot/screen.ppm" "xp /2000hx 0xb8000" quit >"$boot/monitor.in"
     waitFor 5 ended || true
     stopQemu "$boot"
-    waitFor 2 ended || true
+    wait "$qemuRunner" 2>/dev/null || true
     kill "$reader" 2>/dev/null || true
     wait "$reader" 2>/dev/null || true
     # The text screen: each cell a character and its attribute, 80 to a row.
@@ -261,7 +270,6 @@ bootDrive() {
             grep -q started "$boot/serial.log" && break
             echo "$name: QEMU ended with status $(cat "$boot/qemu.status") before DOS started" >>"$boot/failures"
             sed "s/^/$name: QEMU: /" "$boot/qemu.log" >>"$boot/log"
-            rm -f "$boot"/*.img
             return 0
         fi
         keepScreen
@@ -278,10 +286,9 @@ bootDrive() {
         keepScreen
         echo "$name: FreeDOS did not finish in $seconds seconds (the screen: $boot/screen.ppm)" >>"$boot/failures"
         sed "s/^/$name: screen: /" "$boot/screen.txt" >>"$boot/log"
-        rm -f "$boot"/*.img
         return 0
     fi
-    wait 2>/dev/null || true
+    wait "$qemuRunner" 2>/dev/null || true
     status=$(cat "$boot/qemu.status")
     if [ "$status" != 3 ] || ! grep -q ended "$boot/serial.log"; then
         echo "$name: QEMU ended with status $status, not by POWEROFF.COM after the batch file" >>"$boot/failures"
