@@ -41,6 +41,26 @@ status() { tr -d '\r\n ' <"$1/R/$2.ST" 2>/dev/null || echo missing; }
 # The names of the files in directory $1, upper-cased, sorted, each followed by a space.
 filesIn() { (cd "$1" && ls) | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' '; }
 
+# The blocks of the memory chain whose contents change between two walks by MCBWALK.COM with
+# nothing run between them, BEFORE.TXT and AGAIN.TXT on drive $1: a real kernel's own (its buffers
+# and file tables, owner 0008) and the shell that runs the batch file. Their sums are left out of
+# BEFORE.live and AFTER.live, the chains to compare; the chain itself must be the same in both
+# walks. $2 names the start.
+liveBlocks() {
+    local live chain
+    if [ "$(cut -d ' ' -f 1-6 "$1/BEFORE.TXT")" != "$(cut -d ' ' -f 1-6 "$1/AGAIN.TXT")" ]; then
+        fail "$2: two walks of the memory chain with nothing run between them differ"
+        diff "$1/BEFORE.TXT" "$1/AGAIN.TXT" | head -20 || true
+    fi
+    live="$(tr -d '\r' <"$1/BEFORE.TXT" | paste -d ' ' - "$1/AGAIN.TXT" | tr -d '\r' |
+        awk '$8 != $16 { printf " %s", $2 }')"
+    [ -z "$live" ] || echo "$2: blocks that change by themselves, their sums not compared:$(tr -d '\r' <"$1/BEFORE.TXT" |
+        awk -v live="$live " 'index(live, " " $2 " ") { printf " %s (owner %s)", $2, $4 }')"
+    for chain in BEFORE AFTER; do
+        tr -d '\r' <"$1/$chain.TXT" | awk -v live="$live " 'index(live, " " $2 " ") { $8 = "live" } { print }' >"$1/$chain.live"
+    done
+}
+
 # The example settings and the rewrite a run at 07:15 with the schedule "0741" gives, into
 # directory $1 as HALYX.INI and rewritten.
 exampleSettings() {

@@ -122,25 +122,6 @@ showHole() {
     sed 's/^/    /' "$drive/BEFORE.TXT" | tr -d '\r'
 }
 
-# The blocks of drive $1's chain whose contents change between two walks with nothing run
-# between them: a real kernel's own (its buffers and file tables, owner 0008) and the shell that
-# runs the batch file. Their sums are left out of BEFORE.live and AFTER.live, the chains to
-# compare; the chain itself must be the same in both walks. $2 names the start.
-liveBlocks() {
-    local live
-    if [ "$(cut -d ' ' -f 1-6 "$1/BEFORE.TXT")" != "$(cut -d ' ' -f 1-6 "$1/AGAIN.TXT")" ]; then
-        fail "$2: two walks of the memory chain with nothing run between them differ"
-        diff "$1/BEFORE.TXT" "$1/AGAIN.TXT" | head -20 || true
-    fi
-    live="$(tr -d '\r' <"$1/BEFORE.TXT" | paste -d ' ' - "$1/AGAIN.TXT" | tr -d '\r' |
-        awk '$8 != $16 { printf " %s", $2 }')"
-    [ -z "$live" ] || echo "$2: blocks that change by themselves, their sums not compared:$(tr -d '\r' <"$1/BEFORE.TXT" |
-        awk -v live="$live " 'index(live, " " $2 " ") { printf " %s (owner %s)", $2, $4 }')"
-    for chain in BEFORE AFTER; do
-        tr -d '\r' <"$1/$chain.TXT" | awk -v live="$live " 'index(live, " " $2 " ") { $8 = "live" } { print }' >"$1/$chain.live"
-    done
-}
-
 # The name of the start with the hole of $1 KiB.
 holeName() { if [ "$1" = plenty ]; then echo "plenty of memory"; else echo "hole of $1 KiB"; fi; }
 
