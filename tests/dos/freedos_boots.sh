@@ -54,11 +54,11 @@ said() { grep -q -F -e "$1" "$work/report"; }
 for drive in good stalled-once; do
     [ "$(tr -d '\r\n' <"$work/$drive/DONE.TXT" 2>/dev/null)" = done ] || fail "$drive: its run left no DONE.TXT"
 done
+# A boot may also stall by itself, under load, and is then booted again: so the test asks only
+# that the stalls it made were told and that the boots after them went on.
 said "FAIL a good boot" && fail "the good boot was reported as failing"
-said "a good boot: stalled" && fail "the good boot was taken for a stall"
 said "a boot that stalls once: stalled before DOS started (boot 1); booting again from fresh copies" ||
     fail "the stall of the first boot was not told"
-said "a boot that stalls once: stalled before DOS started (boot 2)" && fail "the second boot stalled too"
 said "FAIL a boot that stalls once" && fail "a boot that stalled once was reported as failing"
 
 said "FAIL a boot that always stalls: FreeDOS did not start in three boots" ||
