@@ -99,6 +99,8 @@ while [ "$n" -lt 40 ]; do
     n=$((n + 1))
 done >"$settings/HALYX.INI"
 tr '[:lower:]' '[:upper:]' <"$settings/HALYX.INI" >"$work/full-rewritten"
+size=$(wc -c <"$work/full-rewritten")
+[ "$size" -gt 2048 ] && [ "$size" -lt 2560 ] || fail "the rewrite is $size bytes, not four blocks and part of a fifth"
 for room in 1024 2048; do
     mkdir -p "$work/full$room.second"
     cp "$settings/ZENTOR.INI" "$settings/HALYX.INI" "$work/full$room.second/"
