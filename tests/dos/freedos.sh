@@ -13,6 +13,8 @@ systemName=FreeDOS
 : >"$work/queue"
 assembleTool poweroff
 export MTOOLS_SKIP_CHECK=1
+# mkfs.fat is in sbin, which a user's PATH may leave out.
+PATH="$PATH:/usr/sbin:/sbin"
 freedosBoots="${ZENTOR_FREEDOS_BOOTS:-2}"
 freedosStartSeconds="${ZENTOR_FREEDOS_START_SECONDS:-6}"
 
