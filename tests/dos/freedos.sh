@@ -240,7 +240,9 @@ keepScreen() {
     local reader
     cat "$boot/monitor.out" >"$boot/monitor.log" &
     reader=$!
-    printf '%s\n' "screendump $boot/screen.ppm" "xp /2000hx 0xb8000" quit >"$boot/monitor.in"
+    # The FIFO's open waits for QEMU, which may have ended just now.
+    timeout 5 sh -c 'printf "%s\n" "$@" >"$0"' "$boot/monitor.in" \
+        "screendump $boot/screen.ppm" "xp /2000hx 0xb8000" quit || true
     waitFor 5 ended || true
     stopQemu "$boot"
     wait "$qemuRunner" 2>/dev/null || true
