@@ -50,7 +50,7 @@ stopQemu() {
 
 # Drive $1 is booted at clock $2 (HH:MM:SS on 2026-12-23) with DOS version $3 ("major minor",
 # empty for the kernel's own); $4 names it in failures. $5, optional, holds words that give the
-# boot more: "floppy=readonly", "floppy=writable" (the directory $1.floppy as drive B:, read back
+# boot more: "floppy=readonly" (the directory $1.floppy as a write-protected drive B:, read back
 # after the boot), "floppy=empty" (a drive B: with no disk in it), "second=SECTORS:FREE" (the
 # directory $1.second as drive D:, a partition of SECTORS sectors filled so that FREE bytes are
 # left free, read back after the boot), "seconds=N" (the time the boot may take, 30 unless
@@ -167,14 +167,10 @@ makeMedia() {
         printf '\000\000' | dd of="$boot/boot.img" bs=1 seek=510 conv=notrunc status=none
     makeHardDisk "$boot/c.img" "$(sectorsFor "$drive")" "$drive"
     floppy=$(optionOf "$options" floppy "")
-    case "$floppy" in
-    readonly | writable)
-        cp "$systemTool" "$boot/b.img"
-        chmod u+w "$boot/b.img"
-        mformat -i "$boot/b.img" -f 1440 -v FLOPPY ::
+    if [ "$floppy" = readonly ]; then
+        mformat -C -i "$boot/b.img" -f 1440 -v FLOPPY ::
         [ -z "$(ls -A "$drive.floppy")" ] || mcopy -s -m -i "$boot/b.img" "$drive.floppy"/* ::
-        ;;
-    esac
+    fi
     second=$(optionOf "$options" second "")
     if [ -n "$second" ]; then
         makeHardDisk "$boot/d.img" "${second%:*}" "$drive.second"
@@ -189,7 +185,6 @@ mediaOptions() {
     floppy=$(optionOf "$1" floppy "")
     case "$floppy" in
     readonly) printf '%s\n' -drive "file=$boot/b.img,format=raw,if=floppy,index=1,readonly=on" ;;
-    writable) printf '%s\n' -drive "file=$boot/b.img,format=raw,if=floppy,index=1" ;;
     empty) printf '%s\n' -drive "if=floppy,index=1" ;;
     esac
     printf '%s\n' -drive "file=$boot/c.img,format=raw,if=ide,index=0"
@@ -198,8 +193,8 @@ mediaOptions() {
 
 # Starts QEMU for boot directory $boot at clock $1, for a boot of $2 seconds, with the options
 # $3, in the background, by the shell $qemuRunner; its pid goes to $boot/qemu.pid, and its
-# status, once it has ended, to $boot/qemu.status. The
-# monitor listens on the FIFOs $boot/monitor.in and .out, for the screendump of a stall.
+# status, once it has ended, to $boot/qemu.status. The monitor listens on the FIFOs
+# $boot/monitor.in and .out, for the screendump of a stall.
 startQemu() {
     local clock="$1" seconds="$2" media
     media=$(mediaOptions "$3")
@@ -299,9 +294,7 @@ bootDrive() {
         sed "s/^/$name: QEMU: /" "$boot/qemu.log" >>"$boot/log"
     fi
     readBack "$boot/c.img@@32256" "$drive"
-    case "$(optionOf "$options" floppy "")" in
-    readonly | writable) readBack "$boot/b.img" "$drive.floppy" ;;
-    esac
+    [ "$(optionOf "$options" floppy "")" != readonly ] || readBack "$boot/b.img" "$drive.floppy"
     [ -z "$(optionOf "$options" second "")" ] || readBack "$boot/d.img@@32256" "$drive.second"
     rm -f "$boot"/*.img "$boot/monitor.in" "$boot/monitor.out"
 }
