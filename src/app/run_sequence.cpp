@@ -1,6 +1,7 @@
 // The run sequence: the clock hour, the schedule lookup, the rewrite loop and the replacement.
 #include "app/run_sequence.h"
 
+#include "app/buffered_rewrite.h"
 #include "app/hourly_schedule.h"
 #include "app/run_ends.h"
 #include "app/settings_rewrite.h"

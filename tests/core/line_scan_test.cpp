@@ -156,7 +156,7 @@ TEST(LineScan, AgreesWithThePlainReadingOnRandomSpans) {
     }
 }
 
-TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
+TEST(LineScan, TheWalkGivesTheMarksInOrderUpToTheFirstLineThatDoesNotStand) {
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
         auto [buffer, from] = randomSpan(random);
@@ -166,7 +166,7 @@ TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
         // The one it does not take is any of them, or none.
         const size_t refused = std::uniform_int_distribution<size_t>(0, marked.size())(random);
         std::vector<uint16_t> given;
-        takeQuickly(scan, buffer.bytes.data(), [&](uint8_t* line) {
+        keepMarkedLines(scan, buffer.bytes.data(), [&](uint8_t* line) {
             given.push_back(static_cast<uint16_t>(line - buffer.bytes.data()));
             return given.size() <= refused;
         });
