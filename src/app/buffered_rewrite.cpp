@@ -11,7 +11,7 @@
 #include "io/write_out.h"
 #include "run/runtime.h"
 #include "strings/string_space.h"
-#include "strings/upper_case_run.h"
+#include "strings/upper_case_lines.h"
 
 namespace zentor {
 namespace {
@@ -139,7 +139,7 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
             replacement[kKeyLength] = digits[row];
             replacement[kKeyLength + 1] = kCr;
             replacement[kKeyLength + 2] = kLf;
-            put(rt, *out, buffer + run, static_cast<uint16_t>(start - run), copyUpperCaseRun);
+            put(rt, *out, buffer + run, static_cast<uint16_t>(start - run), copyUpperCaseLines);
             put(rt, *out, replacement, sizeof replacement, copyInto);
             run = static_cast<uint16_t>(base + lineEndAfter(scan, at) + 2);
             marks &= marks - 1;
@@ -151,7 +151,7 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
         if (!more) break;
     }
     in->position = line;
-    put(rt, *out, buffer + run, static_cast<uint16_t>(line - run), copyUpperCaseRun);
+    put(rt, *out, buffer + run, static_cast<uint16_t>(line - run), copyUpperCaseLines);
 }
 
 LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) {

@@ -28,9 +28,9 @@ void openChannel(Runtime& rt, const char* name, uint16_t channel, ChannelMode mo
 // the buffer must be filled first, where a line spans fills, where the output buffer must be
 // written out. The versions below, which the program calls, take a line that lies whole in the
 // buffer themselves, and call these for the rest.
-int16_t channelAtEndInFull(Runtime& rt, uint16_t channel);
-Text readLineInFull(Runtime& rt, uint16_t channel);
-void writeLineInFull(Runtime& rt, uint16_t channel, Text text);
+int16_t channelAtEndAcrossFills(Runtime& rt, uint16_t channel);
+Text readLineAcrossFills(Runtime& rt, uint16_t channel);
+void writeLineAcrossWriteOuts(Runtime& rt, uint16_t channel, Text text);
 
 // Reads the next fill into the input channel's buffer after its first `kept` bytes, which stay,
 // and hands the buffer out from its head; false where the read finds the file's end, after which
@@ -56,16 +56,16 @@ inline ChannelRecord* recordFor(Runtime& rt, uint16_t channel, ChannelMode mode)
 
 // -1 when nothing more can be read from the input channel, else 0. A byte waiting in the buffer
 // that is no Ctrl-Z: not at the end.
-ZENTOR_LINE_PATH int16_t channelAtEnd(Runtime& rt, uint16_t channel) {
+ZENTOR_OUT_OF_LINE_ON_DOS int16_t channelAtEnd(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = recordFor(rt, channel, ChannelMode::Input);
     if (record && record->data && record->position < record->count && record->buffer[record->position] != kCtrlZ)
         return 0;
-    return channelAtEndInFull(rt, channel);
+    return channelAtEndAcrossFills(rt, channel);
 }
 
 // The input channel's buffered line of up to one piece that is ended by CR, with the byte after
 // the CR in the buffer too: its length, or -1 when the next line is another.
-ZENTOR_LINE_PATH int bufferedLineLength(const uint8_t* bytes, uint16_t available) {
+ZENTOR_OUT_OF_LINE_ON_DOS int bufferedLineLength(const uint8_t* bytes, uint16_t available) {
     uint16_t length = findLineByte(bytes, available);
     if (length + 1 >= available || length > kPieceSize || bytes[length] != kCr) return -1;
     return length;
@@ -74,7 +74,7 @@ ZENTOR_LINE_PATH int bufferedLineLength(const uint8_t* bytes, uint16_t available
 // The next line of the input channel, without its terminator. A line in the buffer, ended there
 // by CR with the byte after the CR in the buffer too, and no longer than one piece, is taken at
 // once.
-ZENTOR_LINE_PATH Text readLine(Runtime& rt, uint16_t channel) {
+ZENTOR_OUT_OF_LINE_ON_DOS Text readLine(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = recordFor(rt, channel, ChannelMode::Input);
     if (record && record->data && record->position < record->count) {
         const uint8_t* bytes = record->buffer + record->position;
@@ -86,12 +86,12 @@ ZENTOR_LINE_PATH Text readLine(Runtime& rt, uint16_t channel) {
             return line;
         }
     }
-    return readLineInFull(rt, channel);
+    return readLineAcrossFills(rt, channel);
 }
 
 // Writes the text and CR LF to the output channel, through its 512-byte buffer. A text that fits
 // in the buffer with its line end meets no full buffer.
-ZENTOR_LINE_PATH void writeLine(Runtime& rt, uint16_t channel, Text text) {
+ZENTOR_OUT_OF_LINE_ON_DOS void writeLine(Runtime& rt, uint16_t channel, Text text) {
     uint16_t length = textLength(rt.strings, text);
     ChannelRecord* record = recordFor(rt, channel, ChannelMode::Output);
     if (record && length + 2u <= uint16_t(kBufferSize - record->position)) {
@@ -102,7 +102,7 @@ ZENTOR_LINE_PATH void writeLine(Runtime& rt, uint16_t channel, Text text) {
         record->position = static_cast<uint16_t>(record->position + length + 2);
         return;
     }
-    writeLineInFull(rt, channel, text);
+    writeLineAcrossWriteOuts(rt, channel, text);
 }
 
 }  // namespace zentor

@@ -78,7 +78,7 @@ bool refillKeeping(Runtime& rt, ChannelRecord& record, uint16_t kept) {
     return true;
 }
 
-int16_t channelAtEndInFull(Runtime& rt, uint16_t channel) {
+int16_t channelAtEndAcrossFills(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kBadFileMode);
@@ -87,7 +87,7 @@ int16_t channelAtEndInFull(Runtime& rt, uint16_t channel) {
     return 0;
 }
 
-Text readLineInFull(Runtime& rt, uint16_t channel) {
+Text readLineAcrossFills(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kInputPastEndOfFile);
