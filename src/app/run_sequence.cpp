@@ -5,6 +5,7 @@
 #include "app/hourly_schedule.h"
 #include "app/run_ends.h"
 #include "app/settings_rewrite.h"
+#include "app/start_up.h"
 #include "errors/errors.h"
 #include "io/channels.h"
 #include "run/runtime.h"
