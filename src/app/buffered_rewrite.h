@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "app/hourly_schedule.h"
+#include "app/field_value.h"
 #include "io/channels.h"
 #include "io/line_scan.h"
 #include "run/text.h"

@@ -2,8 +2,9 @@
 #include "app/run_sequence.h"
 
 #include "app/buffered_rewrite.h"
-#include "app/hourly_schedule.h"
 #include "app/run_ends.h"
+#include "app/schedule_hour.h"
+#include "app/schedule_lookup.h"
 #include "app/settings_rewrite.h"
 #include "app/start_up.h"
 #include "errors/errors.h"

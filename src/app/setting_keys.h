@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "app/hourly_schedule.h"
+#include "app/field_value.h"
 
 namespace zentor {
 

@@ -1,7 +1,7 @@
 // The engine settings rewrite: one line of HALYX.INI turned into its line of ZENTOR.SWP.
 #pragma once
 
-#include "app/hourly_schedule.h"
+#include "app/field_value.h"
 #include "run/text.h"
 
 namespace zentor {

@@ -3,6 +3,7 @@
 #include "cli/schedule_query.h"
 
 #include "app/run_sequence.h"
+#include "app/schedule_hour.h"
 #include "app/setting_keys.h"
 #include "cli/file_lines.h"
 #include "cli/query_run.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hourly_schedule.h"
+#include "app/schedule_lookup.h"
 #include "fuzz/check.h"
 #include "io/channels.h"
 #include "reference/reference.h"
