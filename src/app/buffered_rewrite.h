@@ -10,7 +10,7 @@
 #include "app/field_value.h"
 #include "io/channels.h"
 #include "io/line_scan.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 

@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "app/field_value.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 

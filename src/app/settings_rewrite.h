@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/field_value.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 

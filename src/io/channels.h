@@ -7,7 +7,7 @@
 #include "platform/portability.h"
 #include "run/channel_table.h"
 #include "run/runtime.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 #include "strings/string_space.h"
 
 namespace zentor {

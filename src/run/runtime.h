@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/portability.h"
 #include "run/channel_table.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 

@@ -5,7 +5,7 @@
 
 #include "platform/portability.h"
 #include "run/runtime.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 
