@@ -21,10 +21,10 @@ struct DosAnswers {
     }
 
     // A device-level failure that INT 24h was told to fail: extended errors 13h and up follow the
-    // critical-error codes.
+    // critical-error codes. (The code comes as a byte, as the Linux adapter's errno table holds it.)
     DosAnswer deviceFailure(uint8_t critical) {
         DosAnswer answer = error(dos::kFailOnInt24, static_cast<dos::Error>(dos::kWriteProtectedExt + critical));
-        answer.critical = critical;
+        answer.critical = static_cast<dos::Critical>(critical);
         return answer;
     }
 
