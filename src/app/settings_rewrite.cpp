@@ -33,7 +33,7 @@ Text replacementLine(Runtime& rt, const char* key, ScheduleValue limit) {
     Text digits = limitText(rt, limit);
     uint8_t line[kKeyLength + 2];
     uint16_t digitCount = textLength(rt.strings, digits);
-    if (digitCount > sizeof line - kKeyLength) digitCount = sizeof line - kKeyLength;  // one digit, in fact
+    if (digitCount > sizeof line - kKeyLength) digitCount = sizeof line - kKeyLength;  // never more than one digit
     copyBytes(line, key, kKeyLength);
     copyBytes(line + kKeyLength, textBytes(rt.strings, digits), digitCount);
     releaseText(rt.strings, digits);

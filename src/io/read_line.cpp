@@ -38,7 +38,8 @@ int takeByte(Runtime& rt, ChannelRecord& record) {
 void giveBack(ChannelRecord& record) { --record.position; }
 
 // A line is gathered in pieces of up to 255 bytes, each joined to the line when it is full and a
-// further byte comes, so that the string space sees what it would see a byte at a time.
+// further byte comes, so that the line's texts are made and released in the string space at the
+// same moments as when its bytes are taken one at a time.
 struct Gathered {
     Text line = kEmptyText;
     uint8_t piece[kPieceSize];

@@ -1,5 +1,5 @@
-// The string space: making, reading and releasing texts. A text is made the quick way at the top
-// of the store, or the slow way through compaction, which may end the run with 14 "Out of
+// The string space: making, reading and releasing texts. A text is made at the top of the store
+// where there is room there, and otherwise after compaction, which may end the run with 14 "Out of
 // string space".
 #pragma once
 
