@@ -31,7 +31,7 @@ struct Buffer {
 };
 
 // What the scan should find: lines one by one from `from`, each of plain bytes and CR LF, within
-// the span and no longer than a piece, as the line at a time pass takes them.
+// the span and no longer than a piece, as a reading of one line at a time finds them.
 struct Found {
     uint16_t end;
     std::vector<uint16_t> marked;
