@@ -19,7 +19,6 @@
 namespace zentor {
 namespace {
 
-
 int step(Step which) { return HeldDirectory::testStep ? HeldDirectory::testStep(which) : 0; }
 
 // For file systems that cannot rename without replacing: a second link and the old name removed,
@@ -41,7 +40,7 @@ bool leaseMoment() { return step(Step::Lease) == 0; }
 // each round takes another save, made within microseconds of the last.
 constexpr int kPutBackRounds = 8;
 
-// The file systems that cannot exchange two names say so.
+// The answers of a file system that cannot exchange two names.
 bool noExchange(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 }  // namespace
@@ -140,8 +139,8 @@ HostFailure HeldDirectory::noteRead(const HostPath& path, const struct stat& st,
     }
     forgetRead(*slot);
     *slot = Seen{true, path, st, kept};
-    // One open file for each file read, under whichever name: the run's locks on the file then
-    // lie on one open file, and never look like another's.
+    // A file read under two names (through a link) keeps one open file description for both, so
+    // that the run's locks on it lie on one description and are never taken for another's.
     for (Seen& file : read_) {
         if (&file == slot || !file.known || !sameInode(file.st, st)) continue;
         int same = fcntl(kept, F_DUPFD_CLOEXEC, 0);
@@ -317,7 +316,8 @@ HostFailure HeldDirectory::settle() {
 HostFailure HeldDirectory::rename(const HostPath& from, const HostPath& to) {
     if (held_.known && strcmp(held_.path.text, to.text) == 0) {
         HostFailure failure = replace(from, to);
-        // Made by the exchange, or given up with the old file still under its name.
+        // The held delete is over: carried out by the exchange, or given up with the old file
+        // still under its name.
         dropHeld();
         return failure;
     }
@@ -350,8 +350,9 @@ HostFailure HeldDirectory::replace(const HostPath& fromPath, const HostPath& toP
     return failure;
 }
 
-// The exchange of the two names, checked on both sides; `made` when the old name holds the file
-// this run made, which must be the one exchanged: what another put in its place is not put in place.
+// The exchange of the two names, checked on both sides. `made` when the old name should hold the
+// file this run made, which must then be the one exchanged: a file another put in its place is not
+// put in the settings' place.
 HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool made) {
     struct stat swap;
     if (fstatat(from.fd, from.name, &swap, AT_SYMLINK_NOFOLLOW) != 0) return {errno, HostCall::Rename};
@@ -367,11 +368,12 @@ HostFailure HeldDirectory::exchange(const Parent& from, const Parent& to, bool m
     if (noExchange(error)) return deleteThenRename(from, to);
     if (error) return {error, HostCall::Rename};
 
-    // Now the old name holds what had the new one: it must be the file held, unchanged, or an
-    // engine saved its settings in between, and its save gets its name back. So it does where an
-    // engine would save into the held file with the exchange standing, and so into a file with no
-    // name: one that waits for a lock on it, or has it open for writing, to lock it or to write
-    // without a lock, which only the kernel's leases can tell.
+    // The old name now holds what the new one held. It must be the file held, unchanged: otherwise
+    // an engine saved its settings in between, and the exchange is undone so that the save gets
+    // the name back. It is undone too where an engine is about to write into the held file, which
+    // with the exchange standing would be a file without a name: one that has it open for writing
+    // (to lock it, or to write without a lock) or waits for a lock on it, which only the kernel's
+    // leases and its list of locks tell.
     struct stat old;
     struct stat held;
     struct stat now;
@@ -418,9 +420,9 @@ bool HeldDirectory::willBeWritten(int fd, const struct stat& st) {
 // Exchanges the two names once more, so that `to` holds what `from` holds now, and `from` gets
 // `expected` back. Where another file comes to `from` instead, a save newer than what `to` held
 // took that name in the moment before, and went out with the exchange: it is exchanged back, and
-// what `to` held then, older, stays under `from`; so, a round at a time, the newest save keeps
-// the name, and nothing an engine saved is left where the next run removes it but what a newer
-// save replaced.
+// what `to` held then, older, stays under `from`. Round by round the newest save keeps the name,
+// and the only save left under `from`, where the next run removes it, is one a newer save
+// replaced.
 HostFailure HeldDirectory::exchangeChecked(const Parent& from, const Parent& to, const struct stat& expected) {
     struct stat wanted = expected;
     for (int round = 0; round < kPutBackRounds; ++round) {
@@ -442,8 +444,8 @@ HostFailure HeldDirectory::exchangeChecked(const Parent& from, const Parent& to,
 // Without an exchange, as DOS does it: the held file deleted, then the rename, which replaces
 // nothing.
 HostFailure HeldDirectory::deleteThenRename(const Parent& from, const Parent& to) {
-    // Its failures are the rename's: refused there, "access denied" would read as "the new name
-    // exists".
+    // Its failures are told as the rename's, not the delete's: the program reads "access denied"
+    // from a rename as "the new name exists", which a refused delete must not say.
     struct stat named;
     bool there = fstatat(to.fd, to.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
     if (!there && errno != ENOENT) return {errno, HostCall::Rename};
@@ -469,7 +471,7 @@ HostFailure HeldDirectory::plainRename(const Parent& from, const Parent& to) {
     return from.fd == to.fd ? HostFailure{} : commit(from);
 }
 
-// A change to a directory is only on the disk once the directory is.
+// A change to a directory reaches the disk only when the directory itself is committed.
 HostFailure HeldDirectory::commit(const Parent& parent) const {
     if (int error = step(Step::Commit)) return {error, HostCall::CommitDirectory};
     if (fsync(parent.fd) != 0 && errno != EINVAL) return {errno, HostCall::CommitDirectory};

@@ -8,6 +8,56 @@
 // descriptor of that fresh file; and a file is replaced by exchanging two names in one step,
 // checked afterwards, so that the settings' name is never missing and a save made meanwhile by
 // another program keeps it. The rest of the adapter moves bytes and translates errors.
+//
+// Calling sequence. The file services call it in the order the program asks for them:
+//
+//   claim()              first in every file service: the first call opens and locks the
+//                        directory and takes the identity the run acts with there.
+//   noteRead()           a file opened for reading is remembered as it was, and kept open with the
+//                        shared locks of its reading: the file is read.
+//   finishInterrupted()  an open for writing first finishes a replace that an earlier run left
+//                        unfinished under that name (interrupted_replace.cpp).
+//   make()               the fresh file, made at its creation or its first write: made.
+//   holdForDelete()      the delete: the file read is checked and held, not removed: held. The
+//                        signals that end the process are held from here on.
+//   rename()             onto the held name: the made file is given the held file's attributes
+//                        and the replace's record, and the two names are exchanged in one step:
+//                        exchanged. Checked, the old file is removed and the directory committed:
+//                        settled. Or the checks find another program's save, and the exchange is
+//                        undone, the rename refused: undone.
+//   releaseSignals()     once the report is out (platform.h, consoleOutput).
+//   release()            once every file is closed (platform.h, flushKeyboard): the lock and every
+//                        descriptor given up.
+//
+// A run that only looks (shareOnly) calls checkForDelete, checkMayMake and checkMayGive instead,
+// which hold, make and rename nothing. Tests step in before each step that changes or checks the
+// directory (testStep).
+//
+// The states of a replace and the calls that move between them:
+//
+//   read       holdForDelete: held; where its checks fail, nothing is held.
+//   made       make again: the file made before is forgotten, and the new one is made.
+//   held       rename onto its name, from the made file: exchanged, then settled or undone;
+//              from any other file, the same without attributes or record. Where the file
+//              system cannot exchange names, the held file is deleted and then the made file
+//              renamed, as DOS does. The held file is given up whatever the rename answers.
+//   held       make, holdForDelete, or a rename onto another name: the held delete is carried out
+//              first (settle): the old file removed where it still has its name, unchanged, and
+//              the directory committed; a file that has taken the name since stays.
+//   held       release: given up, and the file stays; a delete no change followed is not made.
+//   exchanged  the checks pass: settled, the record taken off. They fail: the names exchanged
+//              back, until the file that comes back is this run's own (a newer save taken out
+//              with it is put back): undone, the made file's attributes taken back.
+//
+// Error handling. Every call answers a HostFailure, an errno and the call that met it, which
+// linux_errors.cpp turns into the DOS answer; nothing here raises. A refusal says who else is at
+// work: EWOULDBLOCK, another process holds a lock on the file or another run the directory;
+// EEXIST at the rename, another program's save has the name; EACCES or EPERM, what Linux would
+// refuse the run's user. Until the exchange a failure changes no name: the settings stay as they
+// were read, and the made file under its own name, the run's, mode 0600. From the exchange on, a
+// failure to check, undo or finish it is told as the disk's (HostCall::CommitDirectory): the
+// files show what is left, and where the replace did not end, the record on the made file
+// (replace_record.h) lets the next run finish it.
 #pragma once
 
 #include <sys/stat.h>
@@ -43,9 +93,9 @@ public:
     // From here on, the directory is held only against changes: runs that only look may hold
     // it together, and a run that would change it is refused meanwhile.
     void shareOnly() { sharing_ = true; }
-    // Gives everything up, as a run does once its files are closed: the lock, so that the next
-    // run is not refused while this one waits for a key, and every descriptor. A delete held
-    // and never followed by its rename is not made: the file stays.
+    // Gives everything up, as a run does once its files are closed (platform.h, flushKeyboard):
+    // the lock, so that the next run is not refused while this one waits for a key, and every
+    // descriptor. A delete held and never followed by its rename is not made: the file stays.
     void release();
 
     HostFailure enter(const HostPath& path, Parent& parent) const;
@@ -91,8 +141,6 @@ public:
     // For a run that only looks, whether the run's user could give its file the owner and group
     // of the file under the name, as a rename onto it must.
     HostFailure checkMayGive(const HostPath& path) const;
-    // A held delete carried out, before any other change to the directory.
-    HostFailure settle();
     // The rename. Onto the name of the held delete, the two names are exchanged and the file now
     // under the old name must be the one held, unchanged, and one no process will write into;
     // otherwise the exchange is undone and the rename refused (EEXIST), so that another program's
@@ -107,8 +155,8 @@ public:
     // Commits every file of the directory's file system, and of no other.
     void syncFileSystem() const;
 
-    // Ends the holding of the ending signals, once the run's report is out: a signal held since
-    // the delete then takes effect.
+    // Ends the holding of the ending signals, once the run's report is out (platform.h,
+    // consoleOutput): a signal held since the delete then takes effect.
     void releaseSignals();
 
     // Replaced by a test to step in before each step: a result other than 0 makes the step fail
@@ -127,6 +175,8 @@ private:
     // The schedule and the settings, and room for whatever else the program may read.
     static constexpr int kReadFiles = 4;
 
+    // A held delete carried out, before any other change to the directory.
+    HostFailure settle();
     HostFailure commit(const Parent& parent) const;
     HostFailure replace(const HostPath& from, const HostPath& to);
     HostFailure exchange(const Parent& from, const Parent& to, bool made);
@@ -144,12 +194,12 @@ private:
     void holdSignals();
 
     int fd_ = -1;
-    Seen read_[kReadFiles];
-    Seen made_;
+    Seen read_[kReadFiles];  // read: each file read, until release
+    Seen made_;              // made: the fresh file, until the rename from it or release
     MadeAttributes madeBefore_;
-    Seen held_;
-    bool holdingSignals_ = false;
-    bool sharing_ = false;
+    Seen held_;                    // held: the delete, until it is settled, undone or released
+    bool holdingSignals_ = false;  // from a delete until the report is out
+    bool sharing_ = false;         // a run that only looks (shareOnly)
     sigset_t signalsBefore_ = {};
 };
 

@@ -42,7 +42,8 @@ HostFailure HeldDirectory::finishInterrupted(const HostPath& swapPath, const str
     }
     if (sharing_) return {};
     clearRecord(settings->fd);
-    // The record's removal is this run's own change of the file it read.
+    // Taking the record off changes the file's change time: the run's own change, which the
+    // delete's check that the file is unchanged must not take for another program's.
     if (fstat(settings->fd, &settings->st) != 0) return {errno, HostCall::OpenToWrite};
     return {};
 }

@@ -13,7 +13,6 @@
 namespace zentor {
 namespace {
 
-
 // The terminal's settings while a key is awaited, so a signal that ends the program can put
 // them back first.
 struct termios savedTerminal;
@@ -70,7 +69,9 @@ void LinuxPlatform::consoleOutput(uint8_t character) {
     console_[consoleCount_++] = character;
 }
 
-// Once a report is out, a signal held since the delete may end the run.
+// Console output that follows a delete is the run's report (platform.h, consoleOutput): once it
+// is out, the ending signals held since the delete are let through, and one that came meanwhile
+// ends the run.
 void LinuxPlatform::writeConsole() {
     const uint8_t* bytes = console_;
     while (consoleCount_) {
@@ -90,7 +91,8 @@ uint8_t LinuxPlatform::flushKeyboard(uint8_t thenFunction) {
         tcflush(STDIN_FILENO, TCIFLUSH);
         return 0;
     }
-    // The files are closed by now: while this run waits for a key, the next is not refused.
+    // The key wait comes once every file is closed (platform.h, flushKeyboard): the directory is
+    // given up, so that while this run waits for a key, the next is not refused.
     directory_.release();
     tcflush(STDIN_FILENO, TCIFLUSH);
     return readKeyRaw();

@@ -1,17 +1,12 @@
 // The DOS file services on Linux: open, create, read, write, close, delete and rename. Names are
-// looked up, checked and replaced by the held directory; this moves the bytes.
+// looked up, checked and replaced by the held directory, and the writes of a large file collected
+// by its write-behind (write_behind.h); this moves the bytes.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <errno.h>
 #include <stdint.h>
-
-#include <algorithm>
-#include <stdlib.h>
-#include <stddef.h>
-#include <string.h>
 
 #include "host/file_locks.h"
 #include "host/linux_platform.h"
@@ -19,12 +14,6 @@
 namespace zentor {
 namespace {
 
-constexpr uint32_t kWriteBehind = 256 * 1024;
-constexpr off_t kFirstReservation = 64 * 1024;
-// The first bytes of a file go straight to Linux: for a small file, as most settings are, the
-// block, the reservation and its giving back would cost more than its few writes.
-constexpr off_t kCollectFrom = 64 * 1024;
-constexpr off_t kReserveStep = 1024 * 1024;
 constexpr int kStandardHandles = 3;
 constexpr off_t kBlockUnit = 512;  // the unit of st_blocks
 
@@ -185,9 +174,10 @@ off_t LinuxPlatform::nextData(OpenFile& file) {
     return data;
 }
 
-// A read asks Linux for what the program asks for: the Linux program reads in large blocks. A
-// hole reads as one NUL, which the reading of lines takes as it takes any run of NULs: dropped,
-// yet a byte, that keeps an LF from the CR before it and makes a line at the end of the file.
+// A read asks Linux for as many bytes as the program asks for, which on Linux reads in blocks of
+// 32 KiB. A hole reads as one NUL: the reading of lines drops it as it drops any NUL, yet as a byte
+// it keeps a CR before the hole and an LF after it from ending one line together, and it makes a
+// line at the end of the file, as the hole's NULs would.
 DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t count) {
     DosAnswer answer;
     OpenFile* file = fileFor(handle);
@@ -219,93 +209,23 @@ DosAnswer LinuxPlatform::readHandle(uint16_t handle, void* buffer, uint16_t coun
     return answer;
 }
 
-// The bytes are taken into the collected block only where the room for them is reserved on the
-// disk and within the file size limit, which a reservation does not check; otherwise, and for
-// good, the file is written directly, so the write that meets the disk's end is the same.
-bool LinuxPlatform::mayCollect(OpenFile& file, uint16_t count) {
-    if (file.direct) return false;
-    if (sizeLimit_ < 0) {
-        struct rlimit limit;
-        sizeLimit_ = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                         ? static_cast<off_t>(limit.rlim_cur)
-                         : static_cast<off_t>(INT64_MAX);
-    }
-    off_t needed = file.end + file.behindCount + count;
-    if (file.reserved < file.end) file.reserved = file.end;
-    if (!file.behind) file.behind = static_cast<uint8_t*>(malloc(kWriteBehind));
-    if (file.behind && needed <= sizeLimit_) {
-        if (needed <= file.reserved) return true;
-        // Steps that double from the first block up to 1 MiB: a small file reserves little, and
-        // room reserved past the end, which is paid for (tmpfs allocates its pages) and given
-        // back at the close, stays small; larger steps measured slower, none faster.
-        off_t step = std::min(kReserveStep, std::max<off_t>(kFirstReservation, file.reserved));
-        off_t upTo = std::min(sizeLimit_, std::max(needed, file.reserved + step));
-        if (fallocate(file.fd, FALLOC_FL_KEEP_SIZE, file.reserved, upTo - file.reserved) == 0) {
-            file.reserved = upTo;
-            return true;
-        }
-    }
-    file.direct = true;
-    return false;
-}
-
-// Hands the collected block to Linux. The room was reserved, so a failure here is the disk's,
-// and is told as a failure of the data to reach it, at the call that writes it out.
-HostFailure LinuxPlatform::writeBehind(OpenFile& file) {
-    uint32_t done = 0;
-    while (done < file.behindCount) {
-        ssize_t n = retried([&] { return write(file.fd, file.behind + done, file.behindCount - done); });
-        if (n <= 0) {
-            int error = n < 0 ? errno : EIO;
-            // What did reach the file stays counted, so that no giving back of room cuts it off.
-            file.end += done;
-            file.behindCount = 0;
-            return {error, HostCall::Commit};
-        }
-        done += static_cast<uint32_t>(n);
-    }
-    file.end += done;
-    file.behindCount = 0;
-    return {};
-}
-
-// Reserved room past the file's end, and any that a refused reservation took in part, given
-// back, so the file takes the blocks its bytes take. Only room is lost when this fails.
-void LinuxPlatform::giveBackRoom(OpenFile& file) {
-    if (ftruncate(file.fd, file.end) == 0) file.reserved = file.end;
-}
-
-// The bytes go into the block begun, which has room for them.
-void LinuxPlatform::collect(OpenFile& file, const void* buffer, uint16_t count) {
-    memcpy(file.behind + file.behindCount, buffer, count);
-    file.behindCount += count;
-    file.dirty = true;
-}
-
 DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16_t count) {
     flushConsole();
     OpenFile* file = fileFor(handle);
-    // Most writes go into a block begun, within the room reserved for it (never past the size
-    // limit), as writeAnyway would take them, only with fewer tests.
-    if (file && file->behind && file->writing && !file->direct && count && file->end >= kCollectFrom &&
-        file->behindCount + count <= kWriteBehind && file->end + file->behindCount + count <= file->reserved) {
-        collect(*file, buffer, count);
-        // The answer, all of it taken, is made as one word: made a field at a time, the compiler
-        // stores the fields and reads them back as one, a read the processor cannot take from the
-        // stores still on their way, which stalls every write.
-        static_assert(sizeof(DosAnswer) <= sizeof(uint64_t) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-                      "an answer is a little-endian word");
-        static_assert(DosAnswer{}.error == dos::kNoError && DosAnswer{}.critical == dos::kNoCritical, "the defaults");
-        const uint64_t taken = uint64_t{count} << 8 * offsetof(DosAnswer, value) |
-                               uint64_t{dos::kNoCritical} << 8 * offsetof(DosAnswer, critical);
+    // Most writes of a large file go into the block begun (write_behind.h) and need nothing more;
+    // writeOrCut would take them the same way, after more tests. Only a file being written has a
+    // block.
+    if (file && fitsBlockBegun(file->behind, count)) {
+        file->dirty = true;
+        collect(file->behind, buffer, count);
         DosAnswer answer;
-        memcpy(static_cast<void*>(&answer), &taken, sizeof answer);
+        answer.value = count;
         return answer;
     }
-    return writeAnyway(file, handle, buffer, count);
+    return writeOrCut(file, handle, buffer, count);
 }
 
-DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count) {
+DosAnswer LinuxPlatform::writeOrCut(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count) {
     DosAnswer answer;
     if (file) serviceFile_ = paths_[file - handles_];
     if (file && file->fd < 0 && onlyLooking_) {
@@ -316,25 +236,23 @@ DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void
         return answer;
     }
     if (file && file->fd < 0) {
-        // A fresh file is empty: made, it is also cut.
+        // Made, the file is empty, so a cut (a write of nothing) has nothing more to do.
         if (HostFailure failed = makeAtFirstWrite(*file)) return failure(failed);
         if (count == 0) return answer;
     }
-    if (file && file->writing && count && file->end >= kCollectFrom) {
-        bool wasDirect = file->direct;
-        if (mayCollect(*file, count)) {
-            if (file->behindCount + count > kWriteBehind)
-                if (HostFailure failed = writeBehind(*file)) return failure(failed);
-            collect(*file, buffer, count);
+    if (file && file->writing && pastFirstBytes(file->behind, count)) {
+        bool collected = false;
+        if (HostFailure failed = collectOrGiveUp(file->behind, file->fd, buffer, count, sizeLimit_, collected))
+            return failure(failed);
+        if (collected) {
+            file->dirty = true;
             answer.value = count;
             return answer;
         }
-        if (HostFailure failed = writeBehind(*file)) return failure(failed);
-        if (!wasDirect) giveBackRoom(*file);
     }
     // Everything collected goes before a cut.
-    if (file && file->behindCount)
-        if (HostFailure failed = writeBehind(*file)) return failure(failed);
+    if (file && file->behind.collected)
+        if (HostFailure failed = writeOutBlock(file->behind, file->fd)) return failure(failed);
     int fd = descriptorOf(handle, file);
     if (fd < 0) return failure(EBADF, HostCall::Write);
     if (count == 0) {
@@ -346,10 +264,8 @@ DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void
         off_t position = lseek(fd, 0, SEEK_CUR);
         if (position < 0 || ftruncate(fd, position) != 0) return failure(errno, HostCall::Write);
         if (file) {
-            // The cut gave back any room reserved past it, too.
             file->dirty = true;
-            file->end = position;
-            file->reserved = std::min(file->reserved, position);
+            cutAt(file->behind, position);
         }
         return answer;
     }
@@ -367,7 +283,7 @@ DosAnswer LinuxPlatform::writeAnyway(OpenFile* file, uint16_t handle, const void
     }
     if (file) {
         if (written) file->dirty = true;
-        file->end += written;
+        file->behind.end += written;
     }
     answer.value = written;
     return answer;
@@ -386,10 +302,9 @@ DosAnswer LinuxPlatform::closeHandle(uint16_t handle) {
     // made: what had its name stays as it was.
     // What was collected is written first, and room reserved past the end given back.
     int fd = file->fd;
-    HostFailure behind = file->behindCount ? writeBehind(*file) : HostFailure{};
-    if (!behind && file->reserved > file->end) giveBackRoom(*file);
+    HostFailure behind = finishWriting(file->behind, fd);
     int commitError = file->dirty && fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-    free(file->behind);
+    releaseBlock(file->behind);
     *file = OpenFile{};
     if (fd >= 0 && close(fd) != 0 && errno != EINTR && !behind) return failure(errno, HostCall::Close);
     if (behind) return failure(behind);
@@ -417,8 +332,8 @@ DosAnswer LinuxPlatform::renameEntry(const char* dosFrom, const char* dosTo) {
     HostPath to;
     if (!hostPath(dosFrom, from)) return answers_.error(dos::kPathNotFound);
     if (!hostPath(dosTo, to)) return answers_.error(dos::kNotSameDevice);
-    // The file the rename would replace, which gives the new one its owner and mode: the one a
-    // run that only looks checks.
+    // The service is about the file the rename replaces, whose owner and mode the new file takes,
+    // and which a run that only looks checks it could give them.
     serviceIsAbout(to);
     if (HostFailure failed = onlyLooking_ ? directory_.checkMayGive(to) : directory_.rename(from, to)) return failure(failed);
     return DosAnswer{};

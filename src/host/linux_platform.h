@@ -12,6 +12,7 @@
 #include "host/held_directory.h"
 #include "host/host_calls.h"
 #include "host/host_path.h"
+#include "host/write_behind.h"
 #include "platform/dos_answers.h"
 #include "platform/platform.h"
 
@@ -79,14 +80,8 @@ private:
         int fd = -1;
         dev_t device = 0;
         ino_t inode = 0;
-        // A file written is written behind: its writes collected and handed to Linux in large
-        // blocks, into room reserved ahead, so that a full disk or a size limit is met at the
-        // same write as with the program's own writes. Refused room, it is written directly.
-        uint8_t* behind = nullptr;
-        uint32_t behindCount = 0;
-        off_t end = 0;       // bytes handed to Linux: the file's length
-        off_t reserved = 0;  // room reserved from the file's start
-        bool direct = false;
+        // A file written is written behind (write_behind.h), which also counts its length.
+        WriteBehind behind;
         // A file read skips the holes of a sparse file, which hold only NULs, dropped as they are
         // read: so a file costs what its data costs, whatever length it claims.
         off_t position = 0;   // the next byte to read
@@ -121,12 +116,9 @@ private:
     HostFailure makeAtFirstWrite(OpenFile& file);
     static void seeLength(OpenFile& file, const struct stat& st);
     static off_t nextData(OpenFile& file);
-    // A write as writeHandle makes it where the bytes do not simply go into the block begun.
-    DosAnswer writeAnyway(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count);
-    static void collect(OpenFile& file, const void* buffer, uint16_t count);
-    bool mayCollect(OpenFile& file, uint16_t count);
-    HostFailure writeBehind(OpenFile& file);
-    static void giveBackRoom(OpenFile& file);
+    // Every write but one the block begun takes (write_behind.h): the first write, which makes
+    // the file, a write collected after a reservation or written directly, and a cut.
+    DosAnswer writeOrCut(OpenFile* file, uint16_t handle, const void* buffer, uint16_t count);
     // Writes out what consoleOutput collected; called before every other service.
     void flushConsole() {
         if (consoleCount_) writeConsole();
@@ -139,8 +131,9 @@ private:
     HostPath serviceFile_ = {};  // the file of the service in progress, for lastFailure_
     HeldDirectory directory_;
     OpenFile handles_[kHandles];
-    // Where each file opened for writing is made at its first write; set when the handle is
-    // given, so left uninitialised, which keeps the pages of a table no run fills untouched.
+    // The path of each handle's file, where a file opened for writing is made at its first write.
+    // Each is set when its handle is given, so the table is left uninitialised: its pages, which
+    // no run fills, are then never touched.
     HostPath paths_[kHandles];
     FindData* transferArea_ = nullptr;
     HostPath searchDirectory_ = {};
@@ -149,7 +142,7 @@ private:
     size_t matchRoom_ = 0;
     size_t nextMatch_ = 0;
     char* environment_ = nullptr;
-    off_t sizeLimit_ = -1;  // the file size limit, read at the first write; -1 until then
+    off_t sizeLimit_ = -1;  // the file size limit, read at the first reservation; -1 until then
     bool onlyLooking_ = false;
     uint8_t breakFlag_ = 0;
     // Standard output, collected so that a report goes out in one write.

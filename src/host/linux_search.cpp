@@ -12,9 +12,6 @@
 #include "platform/dos_names.h"
 
 namespace zentor {
-namespace {
-
-}  // namespace
 
 void LinuxPlatform::setTransferArea(FindData* area) { transferArea_ = area; }
 

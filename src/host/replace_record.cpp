@@ -29,7 +29,7 @@ ReplaceRecord recordOf(const char* swapName, const struct stat& st) {
     return record;
 }
 
-// The exchange that took the file out of its place changed its change time.
+// The change time is not compared: the exchange that took the file out of its place changed it.
 bool recordNames(const ReplaceRecord& record, const struct stat& st) {
     struct stat recorded {};
     recorded.st_dev = record.device;

@@ -1,9 +1,10 @@
 // The record a run leaves on the file it puts in place of another, from just before the exchange
-// of names until its replace is done (and, from its making, a mark that the file is a run's): which file the exchange was to take out of its place, and
-// under which name that file then stands. A run ended between the two (killed, or failing to
-// undo) leaves the record; the next run finds it when it opens the file, and where that other
-// name holds anything but the file the record names, as it was, an engine's save was taken out
-// of its place, and is put back. A file system without user attributes keeps no record.
+// of names until its replace is done: which file the exchange was to take out of its place, and
+// under which name that file then stands. From its making the file carries a mark that it is a
+// run's. A run ended between the two (killed, or failing to undo) leaves the record; the next run
+// finds it when it opens the file, and where that other name holds anything but the file the
+// record names, as it was, an engine's save was taken out of its place, and is put back. A file
+// system without user attributes keeps no record.
 #pragma once
 
 #include <sys/stat.h>

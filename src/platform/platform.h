@@ -91,10 +91,18 @@ public:
     virtual dos::Error extendedError() = 0;
     // 0Dh.
     virtual void resetDisk() = 0;
-    // 06h with a character other than 0xFF.
+    // 06h with a character other than 0xFF. Console output that follows a delete is the failure
+    // report (and its key prompt): from a delete on, the program writes nothing else to the
+    // console, and so nothing between the delete and the rename after it. An adapter that holds
+    // the signals that end a process from a delete on, so that no stop falls between the steps of
+    // a replace, lets them through once it has written that output. (The Linux adapter does so.)
     virtual void consoleOutput(uint8_t character) = 0;
     // 0Ch: discards typed-ahead keys, then runs the keyboard function given (07h waits for a
-    // key without echo; 0 runs none); gives the character that function read.
+    // key without echo; 0 runs none); gives the character that function read. The program waits
+    // for a key (07h) only once it has closed every file it opened (a close that fails included),
+    // and calls no file service after it, so an adapter may give up there what it holds for the
+    // run's files. (The Linux adapter gives up its directory and the lock on it, so that a run
+    // waiting for a key does not refuse the next.)
     virtual uint8_t flushKeyboard(uint8_t thenFunction) = 0;
     // 3300h and 3301h.
     virtual uint8_t breakSetting() = 0;

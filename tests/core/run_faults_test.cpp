@@ -3,10 +3,12 @@
 // the files as the step that failed must leave them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "app/run_sequence.h"
 #include "errors/errors.h"
+#include "support/reports.h"
 #include "support/sim_run.h"
 #include "support/worked_example.h"
 
@@ -155,6 +157,53 @@ TEST(RunFaults, EveryCallFailingLeavesTheFilesAsItsStepMust) {
         // At least the two writes of the swap file fail, whatever the kind.
         EXPECT_GE(failedRuns, 2) << kind.what;
     }
+}
+
+// What the adapters rely on from the order of the calls (platform.h): console output that follows
+// a delete is the failure report, never output between the delete and its rename, and the key
+// wait comes once every file is closed. The Linux adapter lets held signals through at the one
+// and gives its directory up at the other.
+TEST(RunFaults, AfterADeleteOnlyTheReportIsOutputAndTheKeyWaitComesLast) {
+    const Example example;
+    bool sawTheDelete = false;
+    for (uint32_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "access denied at call " << nth);
+        SimRun run;
+        run.dos.clock = {7, 15, 0, 0};
+        run.dos.keysToCome = {'k'};
+        run.dos.putFile("C:\\ZENTOR.INI", example.schedule);
+        run.dos.putFile("C:\\HALYX.INI", example.settings);
+        run.dos.faults.add(kKinds[0].make(nth));
+        int status = run.runProgram();
+        const std::vector<SimCall>& calls = run.dos.calls;
+        auto isOp = [](SimOp op) { return [op](const SimCall& call) { return call.op == op; }; };
+        auto deleted = std::find_if(calls.begin(), calls.end(), isOp(SimOp::Delete));
+        auto renamed = std::find_if(deleted, calls.end(), isOp(SimOp::Rename));
+        if (renamed != calls.end()) {
+            EXPECT_EQ(std::count_if(deleted, renamed, isOp(SimOp::ConsoleOutput)), 0);
+        }
+        auto written = std::count_if(calls.begin(), deleted, isOp(SimOp::ConsoleOutput));
+        std::string afterDelete = run.dos.console.substr(static_cast<size_t>(written));
+        if (deleted != calls.end()) {
+            sawTheDelete = true;
+            const std::string prompt = kPrompt;
+            if (status == 0) {
+                EXPECT_EQ(afterDelete, "");
+            } else {
+                ASSERT_TRUE(afterDelete.ends_with(prompt)) << afterDelete;
+                EXPECT_FALSE(reportLocations(afterDelete.substr(0, afterDelete.size() - prompt.size())).empty());
+            }
+        }
+        // Only a close that failed can leave its handle open.
+        size_t leftOpen = run.dos.faults.fired() == std::vector<SimOp>{SimOp::Close} ? 1u : 0u;
+        for (const SimCall& call : calls) {
+            if (call.op == SimOp::FlushKeyboard && call.count == dos::kWaitWithoutEcho) {
+                EXPECT_EQ(call.openFiles, leftOpen);
+            }
+        }
+        if (run.dos.faults.injected() == 0) break;
+    }
+    EXPECT_TRUE(sawTheDelete);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ size_t SimDos::callCount(SimOp op) const {
 }
 
 SimCall& SimDos::record(SimOp op, std::string path, uint16_t handle, uint16_t count) {
-    calls.push_back(SimCall{op, std::move(path), handle, count});
+    calls.push_back(SimCall{op, std::move(path), handle, count, openHandles()});
     return calls.back();
 }
 

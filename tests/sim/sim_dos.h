@@ -27,6 +27,7 @@ struct SimCall {
     std::string path;  // the path or pattern a file service was given
     uint16_t handle = 0;  // for the keyboard: how many bytes the console held then
     uint16_t count = 0;   // bytes asked for, for reads and writes; the keyboard function after a flush
+    size_t openFiles = 0;  // the program's files open when the call was made
 };
 
 class SimDos final : public Platform {
