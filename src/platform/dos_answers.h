@@ -21,10 +21,10 @@ struct DosAnswers {
     }
 
     // A device-level failure that INT 24h was told to fail: extended errors 13h and up follow the
-    // critical-error codes. (The code comes as a byte, as the Linux adapter's errno table holds it.)
-    DosAnswer deviceFailure(uint8_t critical) {
-        DosAnswer answer = error(dos::kFailOnInt24, static_cast<dos::Error>(dos::kWriteProtectedExt + critical));
-        answer.critical = static_cast<dos::Critical>(critical);
+    // critical-error codes.
+    DosAnswer deviceFailure(dos::Critical critical) {
+        DosAnswer answer = error(dos::kFailOnInt24, static_cast<dos::Error>(dos::kWriteProtectedExt + static_cast<uint8_t>(critical)));
+        answer.critical = critical;
         return answer;
     }
 
