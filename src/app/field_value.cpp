@@ -1,5 +1,5 @@
 // The field value rule: how one or two characters of a schedule line read as a number.
-#include "app/hourly_schedule.h"
+#include "app/field_value.h"
 #include "errors/errors.h"
 #include "run/runtime.h"
 #include "strings/string_space.h"

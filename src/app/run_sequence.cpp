@@ -1,9 +1,12 @@
 // The run sequence: the clock hour, the schedule lookup, the rewrite loop and the replacement.
 #include "app/run_sequence.h"
 
-#include "app/hourly_schedule.h"
+#include "app/buffered_rewrite.h"
 #include "app/run_ends.h"
+#include "app/schedule_hour.h"
+#include "app/schedule_lookup.h"
 #include "app/settings_rewrite.h"
+#include "app/start_up.h"
 #include "errors/errors.h"
 #include "io/channels.h"
 #include "run/runtime.h"

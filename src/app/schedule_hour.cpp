@@ -1,5 +1,5 @@
 // The schedule hour: the clock's time of day rounded to the nearest whole second.
-#include "app/hourly_schedule.h"
+#include "app/schedule_hour.h"
 #include "run/runtime.h"
 
 namespace zentor {

@@ -1,5 +1,5 @@
 // The schedule lookup: the first line of the schedule file whose hour field equals the hour.
-#include "app/hourly_schedule.h"
+#include "app/schedule_lookup.h"
 #include "io/channels.h"
 #include "run/runtime.h"
 #include "strings/string_space.h"

@@ -1,5 +1,5 @@
 // Start-up: the system version, NO87, the interrupt key, memory, redirection and break checking.
-#include "app/run_ends.h"
+#include "app/start_up.h"
 #include "errors/errors.h"
 #include "io/console_text.h"
 #include "run/runtime.h"

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "cli/shown_numbers.h"
+
 namespace zentor {
 namespace {
 
@@ -20,21 +22,14 @@ constexpr OptionRow kOptions[] = {
 
 constexpr char kEndOfOptions[] = "--";
 
-// Two digits below the limit, as HH, MM or SS are written.
-bool twoDigits(const char* at, uint8_t limit, uint8_t& value) {
-    if (at[0] < '0' || at[0] > '9' || at[1] < '0' || at[1] > '9') return false;
-    value = static_cast<uint8_t>((at[0] - '0') * 10 + (at[1] - '0'));
-    return value < limit;
-}
-
 // HH:MM or HH:MM:SS.
 bool readTime(const char* text, ClockReading& at) {
     size_t length = strlen(text);
     if (length != 5 && length != 8) return false;
-    if (!twoDigits(text, 24, at.hours) || text[2] != ':' || !twoDigits(text + 3, 60, at.minutes)) return false;
+    if (!readTwoDigits(text, 24, at.hours) || text[2] != ':' || !readTwoDigits(text + 3, 60, at.minutes)) return false;
     at.seconds = 0;
     at.hundredths = 0;
-    return length == 5 || (text[5] == ':' && twoDigits(text + 6, 60, at.seconds));
+    return length == 5 || (text[5] == ':' && readTwoDigits(text + 6, 60, at.seconds));
 }
 
 // Each takes the option's value, or says what is wrong with it.

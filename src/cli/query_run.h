@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hourly_schedule.h"
+#include "app/field_value.h"
 #include "cli/passing_platform.h"
 #include "errors/error_numbers.h"
 #include "run/channel_table.h"

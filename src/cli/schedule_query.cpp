@@ -3,8 +3,9 @@
 #include "cli/schedule_query.h"
 
 #include "app/run_sequence.h"
+#include "app/schedule_hour.h"
+#include "app/setting_keys.h"
 #include "cli/file_lines.h"
-#include "cli/limit_keys.h"
 #include "cli/query_run.h"
 
 namespace zentor {
@@ -50,8 +51,8 @@ HourAnswer queryHour(Platform& os, ScheduleValue hour) {
     }
     answer.outcome = HourOutcome::Entry;
     bool ended = run.ends([&] {
-        for (const LimitKey& key : kLimitKeys)
-            (key.upper ? answer.upperLine : answer.lowerLine) = run.rewritten(key.text, answer.entry.upper, answer.entry.lower);
+        for (const SettingKey& key : kSettingKeys)
+            (key.upperLimit ? answer.upperLine : answer.lowerLine) = run.rewritten(key.text, answer.entry.upper, answer.entry.lower);
     });
     return ended ? failed(run.rt.end.currentError, run.os.console) : answer;
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "app/hourly_schedule.h"
+#include "app/schedule_lookup.h"
 #include "errors/error_numbers.h"
 #include "platform/platform.h"
 

@@ -2,8 +2,8 @@
 // that a run uses, and the hours none serves.
 #include "cli/schedule_warnings.h"
 
-#include "app/hourly_schedule.h"
 #include "app/run_sequence.h"
+#include "app/schedule_lookup.h"
 #include "cli/file_lines.h"
 #include "cli/query_run.h"
 #include "cli/shown_bytes.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/run_sequence.h"
+#include "app/setting_keys.h"
 #include "cli/file_lines.h"
-#include "cli/limit_keys.h"
 #include "cli/query_run.h"
 #include "cli/text_form.h"
 #include "strings/string_space.h"
@@ -30,10 +30,10 @@ constexpr char kFixOneLine[] = "; convert it (unix2dos HALYX.INI) or save it in 
 
 // The key whose limit the run's rewrite of the line sets, or nullptr: a line is set where its
 // rewrite depends on the limits.
-const LimitKey* keySet(QueryRun& run, const std::string& line) {
+const SettingKey* keySet(QueryRun& run, const std::string& line) {
     std::string low = run.rewritten(line, wholeValue(0), wholeValue(0));
     if (low == run.rewritten(line, wholeValue(1), wholeValue(1))) return nullptr;
-    for (const LimitKey& key : kLimitKeys)
+    for (const SettingKey& key : kSettingKeys)
         if (low.compare(0, std::string::traits_type::length(key.text), key.text) == 0) return &key;
     return nullptr;
 }
@@ -93,7 +93,7 @@ void warnOfNearMiss(QueryRun& run, const std::string& line, uint32_t number, Fil
         // line by a byte, which a line of nearly the longest a run rewrites has no room for, and
         // which would end the reading of the file.
         if (edited == line || !rewriteHasRoom(run, edited.size())) continue;
-        const LimitKey* key = keySet(run, edited);
+        const SettingKey* key = keySet(run, edited);
         if (!key) continue;
         warnings.addLine(kSettingsFile, number,
                          std::string("looks like ") + key->text + " but is not set, as " + miss.why +
@@ -157,7 +157,7 @@ FileWarnings settingsWarnings(Platform& os) {
         warnings.addLine(kSettingsFile, 1, lfWithin(firstSet));
     if (setLines == 0)
         warnings.whole.push_back({kSettingsFile, 0,
-                                  std::string("no line begins with ") + kLimitKeys[0].text + " or " + kLimitKeys[1].text +
+                                  std::string("no line begins with ") + kSettingKeys[0].text + " or " + kSettingKeys[1].text +
                                       " (in either case), so the run sets no limit and only upper-cases the file; "
                                       "begin a line with each key and its value"});
     return warnings;

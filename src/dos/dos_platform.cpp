@@ -67,7 +67,7 @@ uint16_t near(const void* pointer) { return static_cast<uint16_t>(reinterpret_ca
     DosAnswer answer;
     if (regs.carry) answer.error = static_cast<dos::Error>(regs.ax);
     else answer.value = regs.ax;
-    answer.critical = zentorCriticalCode;
+    answer.critical = static_cast<dos::Critical>(zentorCriticalCode);
     return answer;
 }
 

@@ -92,7 +92,7 @@ DosAnswer LinuxPlatform::failure(int error, HostCall during) {
         if ((row.error != 0 && row.error != error) || (row.during != HostCall::Any && row.during != during)) continue;
         if (row.kind == Kind::Sharing) return answers_.sharingViolation();
         if (row.kind == Kind::Error) return answers_.error(static_cast<dos::Error>(row.code), row.extended);
-        return answers_.deviceFailure(static_cast<uint8_t>(row.code));
+        return answers_.deviceFailure(static_cast<dos::Critical>(row.code));
     }
     return answers_.deviceFailure(dos::kGeneralFailure);
 }

@@ -18,7 +18,7 @@ inline bool isLineByte(uint8_t c) { return c == kNul || c == kLf || c == kCr || 
 
 // The index of the first line byte among the count bytes, or the count when there is none.
 // Sixteen bytes at a time where the processor has SSE2 (every x86-64), one at a time elsewhere.
-ZENTOR_LINE_PATH uint16_t findLineByte(const uint8_t* bytes, uint16_t count) {
+ZENTOR_OUT_OF_LINE_ON_DOS uint16_t findLineByte(const uint8_t* bytes, uint16_t count) {
     const uint8_t* at = bytes;
     const uint8_t* const end = bytes + count;
 #if defined(__SSE2__)

@@ -48,17 +48,17 @@ inline uint16_t lineEndAfter(const LineScan& scan, uint16_t at) {
     return static_cast<uint16_t>(word * 64 + __builtin_ctzll(bits));
 }
 
-// Gives `quick(line)` the scan's marked lines in order, where `bytes` is the span that was
-// scanned, and takes away the mark of each line it takes (says true for), up to the first it does
-// not take, whose mark is then the first one left. Out of line, so that the loop has the
-// registers to itself rather than sharing them with its caller's.
-template <class Quick>
-[[gnu::noinline]] void takeQuickly(LineScan& scan, uint8_t* bytes, const Quick& quick) {
+// Gives `stands(line)` the scan's marked lines in order, where `bytes` is the span that was
+// scanned, and takes away the mark of each line that stands (for which it says true), up to the
+// first that does not, whose mark is then the first one left. Out of line, so that the loop has
+// the registers to itself rather than sharing them with its caller's.
+template <class Stands>
+[[gnu::noinline]] void keepMarkedLines(LineScan& scan, uint8_t* bytes, const Stands& stands) {
     for (uint32_t words = scan.markedWords; words; words &= words - 1) {
         const unsigned word = static_cast<unsigned>(__builtin_ctz(words));
         uint8_t* const wordBytes = bytes + word * 64;
         uint64_t marks = scan.marked[word];
-        while (marks && quick(wordBytes + __builtin_ctzll(marks))) marks &= marks - 1;
+        while (marks && stands(wordBytes + __builtin_ctzll(marks))) marks &= marks - 1;
         if (marks) {
             scan.marked[word] = marks;
             scan.markedWords = words;

@@ -5,19 +5,6 @@
 #include "run/runtime.h"
 
 namespace zentor {
-namespace {
-
-// A file may be open for reading on several channels; in every other combination it is open once.
-bool openElsewhere(const ChannelTable& table, const char* path, ChannelMode mode) {
-    for (uint16_t n = 1; n < kChannelCount; ++n) {
-        const ChannelRecord* record = table.bound[n];
-        if (!record || !samePath(record->path, path)) continue;
-        if (mode == ChannelMode::Output || record->mode == ChannelMode::Output) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void openChannel(Runtime& rt, const char* name, uint16_t channel, ChannelMode mode) {
     if (channel >= kChannelCount) raiseError(rt, kBadFileNameOrNumber);
@@ -26,7 +13,9 @@ void openChannel(Runtime& rt, const char* name, uint16_t channel, ChannelMode mo
     if (canonical.pattern) raiseError(rt, kBadFileName);
     if (channel == 0) raiseError(rt, kBadFileNameOrNumber);
     if (rt.channels.bound[channel]) raiseError(rt, kFileAlreadyOpen);
-    if (openElsewhere(rt.channels, canonical.path, mode)) raiseError(rt, kFileAlreadyOpen);
+    // A file may be open for reading on several channels; in every other combination it is open
+    // once.
+    if (pathIsOpen(rt.channels, canonical.path, mode == ChannelMode::Input)) raiseError(rt, kFileAlreadyOpen);
 
     uint16_t handle = mode == ChannelMode::Input ? xOpenForInput(rt, canonical.path) : xOpenForOutput(rt, canonical.path);
 

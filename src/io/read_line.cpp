@@ -12,25 +12,16 @@ namespace {
 constexpr int kEnd = -1;
 constexpr uint16_t kLongestLine = kMaxTextLength - 1;
 
-static_assert(kCarriedMost == 0 || kCarriedMost == kPieceSize + 1, "a line the buffered pass takes, and its CR, are carried");
-
 // What lies past the bytes a fill gave is kept zero for as far as a scan of the buffer reads.
 void clearSlack(ChannelRecord& record) {
     if (kBufferSlack) fillBytes(record.buffer + record.count, 0, kBufferSlack);
-}
-
-void refill(Runtime& rt, ChannelRecord& record) {
-    record.count = xReadHandle(rt, record.handle, record.buffer, fillSizeOf(rt));
-    record.position = 0;
-    if (record.count == 0) record.data = false;
-    clearSlack(record);
 }
 
 // The next byte, or kEnd at the physical end or at a Ctrl-Z, after which nothing is read again.
 int takeByte(Runtime& rt, ChannelRecord& record) {
     if (!record.data) return kEnd;
     if (record.position == record.count) {
-        refill(rt, record);
+        refillKeeping(rt, record, 0);
         if (!record.data) return kEnd;
     }
     uint8_t byte = record.buffer[record.position++];
@@ -47,7 +38,8 @@ int takeByte(Runtime& rt, ChannelRecord& record) {
 void giveBack(ChannelRecord& record) { --record.position; }
 
 // A line is gathered in pieces of up to 255 bytes, each joined to the line when it is full and a
-// further byte comes, so that the string space sees what it would see a byte at a time.
+// further byte comes, so that the line's texts are made and released in the string space at the
+// same moments as when its bytes are taken one at a time.
 struct Gathered {
     Text line = kEmptyText;
     uint8_t piece[kPieceSize];
@@ -74,7 +66,20 @@ void gather(Runtime& rt, Gathered& gathered, const uint8_t* bytes, uint16_t coun
 
 }  // namespace
 
-int16_t channelAtEndInFull(Runtime& rt, uint16_t channel) {
+bool refillKeeping(Runtime& rt, ChannelRecord& record, uint16_t kept) {
+    uint16_t got = xReadHandle(rt, record.handle, record.buffer + kept, rt.fillSize);
+    record.position = 0;
+    if (got == 0) {
+        record.count = 0;
+        record.data = false;
+        return false;
+    }
+    record.count = static_cast<uint16_t>(kept + got);
+    clearSlack(record);
+    return true;
+}
+
+int16_t channelAtEndAcrossFills(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kBadFileMode);
@@ -83,7 +88,7 @@ int16_t channelAtEndInFull(Runtime& rt, uint16_t channel) {
     return 0;
 }
 
-Text readLineInFull(Runtime& rt, uint16_t channel) {
+Text readLineAcrossFills(Runtime& rt, uint16_t channel) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Input) raiseError(rt, kInputPastEndOfFile);
@@ -99,7 +104,7 @@ Text readLineInFull(Runtime& rt, uint16_t channel) {
     bool afterLf = false;  // a CR right after an LF is data, not a line end
     for (;;) {
         if (record->position == record->count) {
-            refill(rt, *record);
+            refillKeeping(rt, *record, 0);
             if (!record->data) break;
         }
         const uint8_t* bytes = record->buffer + record->position;
@@ -132,33 +137,5 @@ Text readLineInFull(Runtime& rt, uint16_t channel) {
     joinPiece(rt, gathered);
     return gathered.line;
 }
-
-#if !defined(ZENTOR_TARGET_DOS)
-LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) {
-    ChannelRecord* record = recordFor(rt, channel, ChannelMode::Input);
-    if (record && record->data && record->position < record->count) {
-        const uint8_t* begun = record->buffer + record->position;
-        uint16_t length = static_cast<uint16_t>(record->count - record->position);
-        // Plain bytes, perhaps with the CR that ends them last, whose LF is still to be read.
-        uint16_t plain = findLineByte(begun, length);
-        bool endsWithCr = plain + 1 == length && begun[plain] == kCr;
-        if (length < kCarriedMost && (plain == length || endsWithCr)) {
-            moveBytes(record->buffer, begun, length);
-            uint16_t got = xReadHandle(rt, record->handle, record->buffer + length, fillSizeOf(rt));
-            record->position = 0;
-            if (got) {
-                record->count = static_cast<uint16_t>(length + got);
-                clearSlack(*record);
-                return {kEmptyText, true};
-            }
-            // As readLine meets the end there: the line is what was begun, without its CR.
-            record->count = 0;
-            record->data = false;
-            return {makeText(rt, record->buffer, endsWithCr ? plain : length), false};
-        }
-    }
-    return {readLine(rt, channel), false};
-}
-#endif
 
 }  // namespace zentor

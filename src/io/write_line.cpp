@@ -24,7 +24,7 @@ void putBytes(Runtime& rt, ChannelRecord& record, const uint8_t* bytes, uint16_t
 
 }  // namespace
 
-void writeLineInFull(Runtime& rt, uint16_t channel, Text text) {
+void writeLineAcrossWriteOuts(Runtime& rt, uint16_t channel, Text text) {
     ChannelRecord* record = boundRecord(rt.channels, channel);
     if (!record) raiseError(rt, kBadFileNameOrNumber);
     if (record->mode != ChannelMode::Output) raiseError(rt, kBadFileMode);

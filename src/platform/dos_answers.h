@@ -22,8 +22,8 @@ struct DosAnswers {
 
     // A device-level failure that INT 24h was told to fail: extended errors 13h and up follow the
     // critical-error codes.
-    DosAnswer deviceFailure(uint8_t critical) {
-        DosAnswer answer = error(dos::kFailOnInt24, static_cast<dos::Error>(dos::kWriteProtectedExt + critical));
+    DosAnswer deviceFailure(dos::Critical critical) {
+        DosAnswer answer = error(dos::kFailOnInt24, static_cast<dos::Error>(dos::kWriteProtectedExt + static_cast<uint8_t>(critical)));
         answer.critical = critical;
         return answer;
     }

@@ -44,6 +44,10 @@ enum Critical : uint8_t {
     kWriteFault = 0x0A,
     kReadFault = 0x0B,
     kGeneralFailure = 0x0C,
+    // From DOS 3 on, a sharing or a lock violation also reaches the handler; the extended error
+    // says which.
+    kSharingFailure = 0x0D,
+    kLockFailure = 0x0E,
     kNoCritical = 0xFF,  // no device-level failure happened during the call
 };
 

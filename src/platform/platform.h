@@ -16,7 +16,7 @@ namespace zentor {
 struct DosAnswer {
     uint16_t value = 0;
     dos::Error error = dos::kNoError;
-    uint8_t critical = dos::kNoCritical;
+    dos::Critical critical = dos::kNoCritical;
 
     bool deviceFailed() const { return critical != dos::kNoCritical; }
     bool failed() const { return error != dos::kNoError || deviceFailed(); }

@@ -4,12 +4,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Small functions on the path every line takes: inline where speed counts, but kept out of
-// line in ZENTOR.COM, whose size counts more.
+// A small function on the path every line takes: inline on Linux, and out of line in ZENTOR.COM,
+// where one copy of it takes less room than one at every call.
 #if defined(ZENTOR_TARGET_DOS)
-#define ZENTOR_LINE_PATH [[gnu::noinline]] inline
+#define ZENTOR_OUT_OF_LINE_ON_DOS [[gnu::noinline]] inline
 #else
-#define ZENTOR_LINE_PATH inline
+#define ZENTOR_OUT_OF_LINE_ON_DOS inline
 #endif
 
 namespace zentor {

@@ -29,9 +29,11 @@ void unbindChannel(ChannelTable& table, ChannelRecord* record) {
     releaseRecord(table, record);
 }
 
-bool pathIsOpen(const ChannelTable& table, const char* path) {
-    for (uint16_t n = 1; n < kChannelCount; ++n)
-        if (table.bound[n] && samePath(table.bound[n]->path, path)) return true;
+bool pathIsOpen(const ChannelTable& table, const char* path, bool outputOnly) {
+    for (uint16_t n = 1; n < kChannelCount; ++n) {
+        const ChannelRecord* record = table.bound[n];
+        if (record && samePath(record->path, path) && (!outputOnly || record->mode == ChannelMode::Output)) return true;
+    }
     return false;
 }
 

@@ -61,8 +61,8 @@ inline ChannelRecord* boundRecord(ChannelTable& table, uint16_t channel) {
 // Frees the channel number and gives its record back.
 void unbindChannel(ChannelTable& table, ChannelRecord* record);
 
-// True when the canonical path is open on any channel.
-bool pathIsOpen(const ChannelTable& table, const char* path);
+// True when the canonical path is open on any channel; with `outputOnly`, on an output channel.
+bool pathIsOpen(const ChannelTable& table, const char* path, bool outputOnly = false);
 
 // Canonical paths compare byte for byte.
 bool samePath(const char* a, const char* b);

@@ -11,6 +11,7 @@ void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t strin
     initChannelTable(rt.channels, records, recordCount);
     rt.end = RunEnd{};
     rt.location = FailureLocation{};
+    rt.fillSize = kFillMost;
 }
 
 }  // namespace zentor

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/portability.h"
 #include "run/channel_table.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 
@@ -26,12 +26,11 @@ struct Runtime {
     ChannelTable channels;
     RunEnd end;
     FailureLocation location;
-#if !defined(ZENTOR_TARGET_DOS)
-    // The bytes a refill of an input channel asks for: kFillMost, since Linux reads a file faster
-    // in large blocks than in the 512 bytes that DOS reads, which the simulated DOS asks for.
-    // (ZENTOR.COM's is fixed, and its runtime all zero, so that it takes no room in the file.)
-    uint16_t fillSize = kFillMost;
-#endif
+    // The bytes a refill of an input channel asks for, kFillMost from initRuntime: Linux reads
+    // a file faster in large blocks than in the 512 bytes that DOS reads, which the simulated DOS
+    // asks for. (Set there, so that ZENTOR.COM's runtime is all zero here and takes no room
+    // in the file.)
+    uint16_t fillSize = 0;
 };
 
 // Storage for the string space and the channel records comes from the caller, so each target
@@ -44,13 +43,6 @@ void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t strin
     rt.os->exitProgram(status);
     unreachable();
 }
-
-// The bytes a refill asks for.
-#if defined(ZENTOR_TARGET_DOS)
-inline uint16_t fillSizeOf(const Runtime&) { return kBufferSize; }
-#else
-inline uint16_t fillSizeOf(const Runtime& rt) { return rt.fillSize; }
-#endif
 
 // DOS 3.0 brought function 59h; before it no failure can be told to be a sharing violation.
 inline bool hasExtendedErrors(const Runtime& rt) { return rt.version.major >= 3; }

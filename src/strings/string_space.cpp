@@ -1,7 +1,7 @@
 // The string space: one store that holds every text of the run, compacted when it runs short.
 #include "errors/errors.h"
 #include "run/runtime.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 #include "strings/string_space.h"
 
 namespace zentor {

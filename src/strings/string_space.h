@@ -1,11 +1,11 @@
-// The string space: making, reading and releasing texts. A text is made the quick way at the top
-// of the store, or the slow way through compaction, which may end the run with 14 "Out of
+// The string space: making, reading and releasing texts. A text is made at the top of the store
+// where there is room there, and otherwise after compaction, which may end the run with 14 "Out of
 // string space".
 #pragma once
 
 #include "platform/portability.h"
 #include "run/runtime.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor {
 
@@ -18,7 +18,7 @@ inline uint8_t* writableBytes(StringSpace& space, Text text) { return space.stor
 
 // Room for a text of the given length at the top of the store, when there is room there: no
 // compaction, no failure. See newText for the text that always comes or raises.
-ZENTOR_LINE_PATH bool claimRoom(StringSpace& space, uint16_t length, Text& text) {
+ZENTOR_OUT_OF_LINE_ON_DOS bool claimRoom(StringSpace& space, uint16_t length, Text& text) {
     // Fields first, bytes of the store last: a store through a byte pointer could be any of them.
     uint16_t top = space.top;
     uint32_t needed = uint32_t{kTextHeaderSize} + length;
@@ -47,7 +47,7 @@ Text midText(Runtime& rt, Text source, uint16_t start, uint16_t count);
 // A new text of `head` followed by the outside bytes given; raises 5 beyond 32,767 bytes.
 Text joinText(Runtime& rt, Text head, const uint8_t* tail, uint16_t tailLength);
 // Gives the text's room back and leaves `text` empty.
-ZENTOR_LINE_PATH void releaseText(StringSpace& space, Text& text) {
+ZENTOR_OUT_OF_LINE_ON_DOS void releaseText(StringSpace& space, Text& text) {
     uint8_t slot = text.slot;
     if (!slot) return;
     text = kEmptyText;
@@ -72,7 +72,7 @@ bool textEquals(const StringSpace& space, Text text, const char* bytes, uint16_t
 Text newTextAfterCompacting(Runtime& rt, uint16_t length);
 
 // Room for a text of the given length, its bytes for the caller to fill.
-ZENTOR_LINE_PATH Text newText(Runtime& rt, uint16_t length) {
+ZENTOR_OUT_OF_LINE_ON_DOS Text newText(Runtime& rt, uint16_t length) {
     Text text;
     if (length == 0) return kEmptyText;
     if (claimRoom(rt.strings, length, text)) return text;
@@ -80,7 +80,7 @@ ZENTOR_LINE_PATH Text newText(Runtime& rt, uint16_t length) {
 }
 
 // A text of the given bytes, which must lie outside the string space.
-ZENTOR_LINE_PATH Text makeText(Runtime& rt, const uint8_t* bytes, uint16_t length) {
+ZENTOR_OUT_OF_LINE_ON_DOS Text makeText(Runtime& rt, const uint8_t* bytes, uint16_t length) {
     Text text = newText(rt, length);
     copyBytes(writableBytes(rt.strings, text), bytes, length);
     return text;

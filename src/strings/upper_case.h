@@ -36,7 +36,7 @@ inline void upperCase8(uint8_t* to, const uint8_t* from) {
 // Copies count bytes with the letters a to z made A to Z, and every other byte as it is. With
 // SSE2, sixteen bytes at a time, the last sixteen taken again where the count is no multiple
 // (upper-casing twice changes nothing), and eight at a time in a word below that.
-ZENTOR_LINE_PATH void copyUpperCase(uint8_t* to, const uint8_t* from, uint16_t count) {
+ZENTOR_OUT_OF_LINE_ON_DOS void copyUpperCase(uint8_t* to, const uint8_t* from, uint16_t count) {
 #if defined(__SSE2__)
     if (count >= 16) {
         const uint8_t* const last = from + count - 16;

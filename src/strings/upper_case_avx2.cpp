@@ -1,7 +1,7 @@
 // Upper-casing 32 bytes at a time, for processors with AVX2; this file alone is compiled for them,
 // and is used only where the processor says it has AVX2. It must call no inline function of
 // another file: compiled here, that function could be the one the linker keeps for every caller.
-#include "strings/upper_case_run.h"
+#include "strings/upper_case_lines.h"
 
 #if defined(ZENTOR_AVX2) && defined(__AVX2__)
 

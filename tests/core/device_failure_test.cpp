@@ -10,7 +10,7 @@ namespace {
 
 struct DeviceRow {
     const char* what;
-    uint8_t critical;
+    dos::Critical critical;
     dos::Error extended;  // kNoError: the extended error that mirrors the code
     uint16_t error;
     bool resetsDisk;
@@ -100,7 +100,7 @@ TEST(DeviceFailure, EveryAnswerOfTheHandlerStillReportsTheDeviceError) {
         const char* what;
         uint8_t major, minor;
         uint8_t allows;
-        uint8_t critical;
+        dos::Critical critical;
         dos::Error extended;
         uint16_t error;  // 0: aborted, no report
     } rows[] = {
@@ -112,8 +112,8 @@ TEST(DeviceFailure, EveryAnswerOfTheHandlerStillReportsTheDeviceError) {
         {"DOS 2, no bits", 2, 11, 0, dos::kDataError, dos::kNoError, kDeviceIoError},
         {"DOS 3.0, no fail", 3, 0, 0, dos::kSectorNotFound, dos::kNoError, kDeviceIoError},
         // A sharing violation reaches the handler as its own code; the extended error says which.
-        {"sharing violation, fail allowed", 3, 30, dos::kFailAllowed, 0x0D, dos::kSharingViolation, kPermissionDenied},
-        {"lock violation, ignore only", 3, 30, dos::kIgnoreAllowed, 0x0E, dos::kLockViolation, kPermissionDenied},
+        {"sharing violation, fail allowed", 3, 30, dos::kFailAllowed, dos::kSharingFailure, dos::kSharingViolation, kPermissionDenied},
+        {"lock violation, ignore only", 3, 30, dos::kIgnoreAllowed, dos::kLockFailure, dos::kLockViolation, kPermissionDenied},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,7 +1,8 @@
 // The hourly schedule: the rounded clock hour, the field value rule and the lookup.
 #include <gtest/gtest.h>
 
-#include "app/hourly_schedule.h"
+#include "app/schedule_hour.h"
+#include "app/schedule_lookup.h"
 #include "io/channels.h"
 #include "support/sim_run.h"
 

@@ -31,7 +31,7 @@ struct Buffer {
 };
 
 // What the scan should find: lines one by one from `from`, each of plain bytes and CR LF, within
-// the span and no longer than a piece, as the line at a time pass takes them.
+// the span and no longer than a piece, as a reading of one line at a time finds them.
 struct Found {
     uint16_t end;
     std::vector<uint16_t> marked;
@@ -156,7 +156,7 @@ TEST(LineScan, AgreesWithThePlainReadingOnRandomSpans) {
     }
 }
 
-TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
+TEST(LineScan, TheWalkGivesTheMarksInOrderUpToTheFirstLineThatDoesNotStand) {
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
         auto [buffer, from] = randomSpan(random);
@@ -166,7 +166,7 @@ TEST(LineScan, QuickIsGivenTheMarksInOrderUpToTheFirstItDoesNotTake) {
         // The one it does not take is any of them, or none.
         const size_t refused = std::uniform_int_distribution<size_t>(0, marked.size())(random);
         std::vector<uint16_t> given;
-        takeQuickly(scan, buffer.bytes.data(), [&](uint8_t* line) {
+        keepMarkedLines(scan, buffer.bytes.data(), [&](uint8_t* line) {
             given.push_back(static_cast<uint16_t>(line - buffer.bytes.data()));
             return given.size() <= refused;
         });

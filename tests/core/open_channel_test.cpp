@@ -147,7 +147,7 @@ TEST(OpenChannel, OutputCreatesAMissingFileEmptyAndLeavesAnExistingOneAsItWas) {
 }
 
 TEST(OpenChannel, NoRecordLeftIsOutOfMemoryAndLeavesNothingOpen) {
-    SimRun run(kLinuxStringSpace, 1);
+    SimRun run(kLargestStringSpace, 1);
     run.dos.putFile("C:\\A.INI", "x");
     openChannel(run.rt, "A.INI", 1, kIn);
     EXPECT_EQ(run.errorOf([&] { openChannel(run.rt, "A.INI", 2, kIn); }), kOutOfMemory);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_ends.h"
+#include "app/start_up.h"
 #include "errors/errors.h"
 #include "io/channels.h"
 #include "support/reports.h"

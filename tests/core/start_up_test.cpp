@@ -1,7 +1,7 @@
 // Start-up: version refusals, NO87, memory set-up, redirection and the break setting.
 #include <gtest/gtest.h>
 
-#include "app/run_ends.h"
+#include "app/start_up.h"
 #include "errors/errors.h"
 #include "support/sim_run.h"
 

@@ -11,7 +11,7 @@
 
 #include "e2e/run_zentor.h"
 #include "e2e/schedule_listing.h"
-#include "run/text.h"
+#include "run/string_space_layout.h"
 
 namespace zentor::e2e {
 namespace {

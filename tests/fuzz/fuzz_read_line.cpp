@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A line of 32,767 bytes or more is refused, and nothing after it is read.
     size_t longLine = reference::linesBeforeTooLong(expected);
 
-    sim::SimRun run(sim::kLinuxStringSpace, 4);
+    sim::SimRun run(kLargestStringSpace, 4);
     run.rt.fillSize = kFillSizes[size % (sizeof kFillSizes / sizeof kFillSizes[0])];
     run.dos.putFile("C:\\F.TXT", bytes);
     std::vector<std::string> lines;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hourly_schedule.h"
+#include "app/schedule_lookup.h"
 #include "fuzz/check.h"
 #include "io/channels.h"
 #include "reference/reference.h"
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              : (!expected.found && longLine < lines.size()) ? kIllegalFunctionCall
                                                                              : 0;
 
-    sim::SimRun run(sim::kLinuxStringSpace, 4);
+    sim::SimRun run(kLargestStringSpace, 4);
     run.dos.putFile("C:\\ZENTOR.INI", schedule);
     ScheduleEntry entry;
     uint16_t error = run.errorOf([&] {

@@ -15,7 +15,7 @@ using namespace zentor;
 
 namespace {
 
-constexpr size_t kLongestRewritten = (sim::kLinuxStringSpace - 4) / 2;  // the line and its copy
+constexpr size_t kLongestRewritten = (kLargestStringSpace - 4) / 2;  // the line and its copy
 // DOS's 512 bytes and the Linux program's 32 KiB first, then sizes that put a fill's end anywhere
 // in a line, and in a word of the line scan.
 constexpr uint16_t kFillSizes[] = {512, kFillMost, 1, 2, 13, 64, 255, 256, 777, 4096, 511};
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int seconds = clock.hours * 3600 + clock.minutes * 60 + clock.seconds + (clock.hundredths >= 50 ? 1 : 0);
     Expected expected = expectedRun(seconds / 3600 % 24, schedule, settings);
 
-    sim::SimRun run(sim::kLinuxStringSpace, 4);
+    sim::SimRun run(kLargestStringSpace, 4);
     run.rt.fillSize = kFillSizes[data[0] / 24 % (sizeof kFillSizes / sizeof kFillSizes[0])];
     run.dos.redirectOutput();
     run.dos.clock = clock;

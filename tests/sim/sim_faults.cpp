@@ -23,13 +23,13 @@ SimFault SimFault::dosError(OpSet ops, uint32_t nth, dos::Error error, dos::Erro
     return fault;
 }
 
-SimFault SimFault::device(OpSet ops, uint32_t nth, uint8_t critical, dos::Error extended) {
+SimFault SimFault::device(OpSet ops, uint32_t nth, dos::Critical critical, dos::Error extended) {
     SimFault fault;
     fault.ops = ops;
     fault.nth = nth;
     fault.error = dos::kFailOnInt24;
     fault.critical = critical;
-    fault.extended = extended ? extended : static_cast<dos::Error>(dos::kWriteProtectedExt + critical);
+    fault.extended = extended ? extended : static_cast<dos::Error>(dos::kWriteProtectedExt + static_cast<uint8_t>(critical));
     return fault;
 }
 

@@ -53,14 +53,14 @@ struct SimFault {
     uint32_t nth = 1;
     dos::Error error = dos::kNoError;
     dos::Error extended = dos::kNoError;  // what function 59h reports afterwards; 0 repeats the error
-    uint8_t critical = dos::kNoCritical;
+    dos::Critical critical = dos::kNoCritical;
     // What the failed call allows its INT 24h handler to answer (AH, from DOS 3.1 on); the
     // simulated DOS then does what the program's handler answers.
     uint8_t allows = dos::kFailAllowed | dos::kRetryAllowed | dos::kIgnoreAllowed;
     int32_t storeBytes = -1;  // a write accepted, with only this many bytes stored
 
     static SimFault dosError(OpSet ops, uint32_t nth, dos::Error error, dos::Error extended = dos::kNoError);
-    static SimFault device(OpSet ops, uint32_t nth, uint8_t critical, dos::Error extended = dos::kNoError);
+    static SimFault device(OpSet ops, uint32_t nth, dos::Critical critical, dos::Error extended = dos::kNoError);
     static SimFault shortWrite(uint32_t nth, int32_t storeBytes);
 };
 

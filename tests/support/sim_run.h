@@ -13,8 +13,6 @@
 
 namespace zentor::sim {
 
-constexpr uint16_t kLinuxStringSpace = 65520;
-
 struct SimRun {
     SimDos dos;
     Runtime rt;
@@ -23,7 +21,7 @@ struct SimRun {
     // record as it opens a channel, and a record is large.
     std::unique_ptr<ChannelRecord[]> records;
 
-    explicit SimRun(uint16_t stringCapacity = kLinuxStringSpace, uint16_t recordCount = 255);
+    explicit SimRun(uint16_t stringCapacity = kLargestStringSpace, uint16_t recordCount = 255);
 
     // The version both the simulated system reports and the run believes it found.
     void setVersion(uint8_t major, uint8_t minor);
