@@ -31,7 +31,7 @@ std::map<std::string, std::string> environmentOf(const fs::path& scenario) {
 
 TEST(Scenarios, EachEndsAsItsFilesSay) {
     std::vector<fs::path> scenarios;
-    // A scenario that sets the DOS version is for DOSBox only; Linux is always DOS 5.00.
+    // A scenario that sets the DOS version is for the DOS systems only; Linux is always DOS 5.00.
     for (const auto& entry : fs::directory_iterator(ZENTOR_SCENARIOS))
         if (!fs::exists(entry.path() / "version")) scenarios.push_back(entry.path());
     std::sort(scenarios.begin(), scenarios.end());
