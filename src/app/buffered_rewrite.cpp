@@ -16,8 +16,6 @@
 namespace zentor {
 namespace {
 
-static_assert(kCarriedMost == kPieceSize + 1, "a line the rewrite takes, and its CR, are carried");
-
 // The scan marks the lines that begin with the keys' first letter, in either case.
 static_assert(kSettingKeys[0].text[0] == 'M' && kSettingKeys[1].text[0] == 'M', "the keys begin with M");
 constexpr uint8_t kMarkedLetter = 'm';

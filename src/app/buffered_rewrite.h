@@ -9,7 +9,9 @@
 
 #include "app/field_value.h"
 #include "io/channels.h"
+#include "io/line_bytes.h"
 #include "io/line_scan.h"
+#include "run/channel_table.h"
 #include "run/string_space_layout.h"
 
 namespace zentor {
@@ -23,6 +25,13 @@ struct LineTaken {
 };
 
 #if defined(ZENTOR_LINE_SCAN)
+
+// The most an input channel reads at a time, 32 KiB, since Linux reads a file faster in large
+// blocks; and room in its buffer before the fill for the beginning of a line carried to the
+// buffer's head from the fill before, a line the rewrite takes and its CR, so that a line that
+// spans two fills can still be taken whole from the buffer.
+constexpr uint16_t kFillMost = 32768;
+constexpr uint16_t kCarriedMost = kPieceSize + 1;
 
 // Rewrites the next lines of channel `from` into channel `to`, as long as each is whole in the
 // input buffer, ends in CR LF and is no longer than a piece, as rewriteLine and writeLine would:
@@ -43,9 +52,21 @@ LineTaken readLineOrCarry(Runtime& rt, uint16_t channel);
 
 #else
 
+// ZENTOR.COM, whose memory counts more than its speed, reads 512 bytes at a time, as DOS does, and
+// carries nothing.
+constexpr uint16_t kFillMost = kBufferSize;
+constexpr uint16_t kCarriedMost = 0;
+
 inline void rewriteBufferedLines(Runtime&, uint16_t, uint16_t, ScheduleValue, ScheduleValue) {}
 inline LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) { return {readLine(rt, channel), false}; }
 
 #endif
+
+// The buffer that whoever builds a run gives each channel record (RunStorage): a fill, what is
+// carried before it, and what the scan reads past it; an output channel takes kBufferSize bytes
+// of it.
+constexpr uint16_t kChannelBufferSize = kFillMost + kCarriedMost + kBufferSlack;
+static_assert(kChannelBufferSize >= kBufferSize && kChannelBufferSize % alignof(ChannelRecord) == 0,
+              "an output channel's buffer, and the next record aligned");
 
 }  // namespace zentor

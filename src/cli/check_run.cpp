@@ -99,7 +99,7 @@ int checkRun(Platform& host, const Options& options, const RunStorage& storage, 
     CheckPlatform check(host, options.atGiven ? &options.at : nullptr, kSettingsPath, kSwapPath);
     check.atEnd = tellWhatWouldBe;
     checking = &check;
-    initRuntime(runtime, check, storage.store, storage.storeSize, storage.records, storage.recordCount);
+    initRuntime(runtime, check, storage);
     std::set_new_handler(runOutOfMemory);
     int status = programEntry(runtime);
     std::set_new_handler(nullptr);

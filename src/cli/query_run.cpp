@@ -1,6 +1,7 @@
 // The query run: a run of the core that nobody waits on, ended by throwing.
 #include "cli/query_run.h"
 
+#include "app/buffered_rewrite.h"
 #include "app/settings_rewrite.h"
 #include "strings/string_space.h"
 
@@ -14,8 +15,10 @@ constexpr uint16_t kQueryRecords = 2;
 void QueryPlatform::exitProgram(uint8_t status) { throw QueryEnd{status}; }
 
 QueryRun::QueryRun(Platform& next, const ClockReading* clock)
-    : os(next, clock), store(kLargestStringSpace), records(new ChannelRecord[kQueryRecords]) {
-    initRuntime(rt, os, store.data(), kLargestStringSpace, records.get(), kQueryRecords);
+    : os(next, clock),
+      store(kLargestStringSpace),
+      records(new uint8_t[channelStorageBytes(kQueryRecords, kChannelBufferSize)]) {
+    initRuntime(rt, os, {store.data(), kLargestStringSpace, records.get(), kQueryRecords, kChannelBufferSize, kFillMost});
     rt.version = next.version();
     // Nobody waits at a key prompt for a query.
     rt.end.inputRedirected = true;

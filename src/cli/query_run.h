@@ -12,7 +12,6 @@
 #include "app/field_value.h"
 #include "cli/passing_platform.h"
 #include "errors/error_numbers.h"
-#include "run/channel_table.h"
 #include "run/runtime.h"
 
 namespace zentor {
@@ -35,9 +34,9 @@ private:
 struct QueryRun {
     QueryPlatform os;
     std::vector<uint8_t> store;
-    // Records are large, and a query opens one file: they are left as they are, for the run sets
-    // what it uses of a record as it opens a channel.
-    std::unique_ptr<ChannelRecord[]> records;
+    // Records with their buffers are large, and a query opens one file: they are left as they
+    // are, for the run sets what it uses of a record as it opens a channel.
+    std::unique_ptr<uint8_t[]> records;
     Runtime rt;
 
     QueryRun(Platform& next, const ClockReading* clock);

@@ -7,21 +7,13 @@
 #include "cli/options.h"
 #include "errors/error_numbers.h"
 #include "platform/platform.h"
-#include "run/channel_table.h"
+#include "run/runtime.h"
 
 namespace zentor {
 
 // The DOS handles of standard output and standard error, which the options answer on.
 constexpr uint16_t kStandardOutput = 1;
 constexpr uint16_t kStandardError = 2;
-
-// The storage a run of the core is given: its string space and its channel records.
-struct RunStorage {
-    uint8_t* store;
-    uint16_t storeSize;
-    ChannelRecord* records;
-    uint16_t recordCount;
-};
 
 // The line that explains the failure a run reported, from what the host kept of it.
 using FailureExplainer = std::string (*)(ErrorNumber reported);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/buffered_rewrite.h"
 #include "app/run_sequence.h"
 #include "cli/failure_explanation.h"
 #include "cli/options.h"
@@ -27,11 +28,12 @@ constexpr char kVersion[] =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 constexpr int kUsageStatus = 2;
 
-// The run's storage, for the run or for --check's: records are large and taken as they are
-// needed, so in static storage the untouched cost nothing.
+// The run's storage, for the run or for --check's: records with their buffers are large and
+// taken as they are needed, so in static storage the untouched cost nothing.
 uint8_t stringStore[zentor::kLargestStringSpace];
-zentor::ChannelRecord records[kRecords];
-constexpr zentor::RunStorage kStorage{stringStore, zentor::kLargestStringSpace, records, kRecords};
+alignas(zentor::ChannelRecord) uint8_t records[zentor::channelStorageBytes(kRecords, zentor::kChannelBufferSize)];
+constexpr zentor::RunStorage kStorage{stringStore, zentor::kLargestStringSpace, records, kRecords,
+                                      zentor::kChannelBufferSize, zentor::kFillMost};
 zentor::Runtime runtime;
 zentor::LinuxPlatform host;
 
@@ -89,6 +91,6 @@ int main(int argc, char** argv) {
         host.onlyLook();
         return zentor::listSchedule(host);
     }
-    zentor::initRuntime(runtime, host, kStorage.store, kStorage.storeSize, kStorage.records, kStorage.recordCount);
+    zentor::initRuntime(runtime, host, kStorage);
     return zentor::programEntry(runtime);
 }

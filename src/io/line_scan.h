@@ -5,8 +5,6 @@
 
 #include <stdint.h>
 
-#include "run/channel_table.h"
-
 #if defined(__SSE2__)
 #define ZENTOR_LINE_SCAN 1
 
@@ -14,8 +12,9 @@ namespace zentor {
 
 constexpr uint16_t kScanWords = 32;
 constexpr uint16_t kScanSpan = kScanWords * 64;
-// The last word a scan reads starts before the fill's last byte and takes the byte after it.
-static_assert(kBufferSlack >= 64, "the last word, and the byte after it, lie in the buffer");
+// The bytes past a fill that a scan may read, which the reads keep zero: the last word a scan
+// reads starts before the fill's last byte and takes the byte after it.
+constexpr uint16_t kBufferSlack = 64;
 
 // What scanLines found in bytes[from, count): [from, end) is lines, each of its bytes and CR LF,
 // with no other line byte and no more than one piece. `crs` has a bit for each CR there, and
@@ -67,6 +66,15 @@ template <class Stands>
     }
     scan.markedWords = 0;
 }
+
+}  // namespace zentor
+
+#else
+
+namespace zentor {
+
+// Where there is no scan, nothing reads past a fill.
+constexpr uint16_t kBufferSlack = 0;
 
 }  // namespace zentor
 

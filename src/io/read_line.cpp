@@ -1,8 +1,9 @@
-// The read side of a channel: bytes handed out of the 512-byte buffer, the end test and lines.
+// The read side of a channel: bytes handed out of its buffer, the end test and lines.
 #include "errors/errors.h"
 #include "io/channels.h"
 #include "io/dos_calls.h"
 #include "io/fill_buffer.h"
+#include "io/line_scan.h"
 #include "run/runtime.h"
 #include "strings/string_space.h"
 

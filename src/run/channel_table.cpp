@@ -3,18 +3,14 @@
 
 namespace zentor {
 
-void initChannelTable(ChannelTable& table, ChannelRecord* records, uint16_t recordCount) {
-    table = ChannelTable{};
-    table.unused = records;
-    table.end = records + recordCount;
-}
-
 ChannelRecord* takeRecord(ChannelTable& table) {
     ChannelRecord* record = table.freeRecords;
     if (record) {
         table.freeRecords = record->nextFree;
-    } else if (table.unused != table.end) {
-        record = table.unused++;
+    } else if (table.unusedCount) {
+        --table.unusedCount;
+        record = reinterpret_cast<ChannelRecord*>(table.unused);
+        table.unused += table.recordBytes;
     }
     return record;
 }

@@ -1,28 +1,14 @@
 // The channel table: channel numbers 1 to 255, each free or bound to one open file's record.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace zentor {
 
 constexpr uint16_t kChannelCount = 256;  // numbers 1 to 255; 0 is never bound
-constexpr uint16_t kBufferSize = 512;
-constexpr uint16_t kPathLimit = 129;  // characters of a canonical path, before its zero byte
-// The most an input channel reads at a time, and room in its buffer past that for the beginning
-// of a line carried to the buffer's head from the fill before, so that a line that spans two
-// fills can still be taken whole from the buffer. ZENTOR.COM, whose memory counts more than its
-// speed, reads 512 bytes at a time and carries nothing; elsewhere the run chooses its fill size.
-#if defined(ZENTOR_TARGET_DOS)
-constexpr uint16_t kFillMost = kBufferSize;
-constexpr uint16_t kCarriedMost = 0;
-constexpr uint16_t kBufferSlack = 0;
-#else
-constexpr uint16_t kFillMost = 32768;
-constexpr uint16_t kCarriedMost = 256;
-// Bytes past the room of a buffer, kept zero past the bytes of a fill, that a scan of whole words
-// of 64 bytes may read.
-constexpr uint16_t kBufferSlack = 64;
-#endif
+constexpr uint16_t kBufferSize = 512;     // an output channel's buffer, and the least an input's holds
+constexpr uint16_t kPathLimit = 129;      // characters of a canonical path, before its zero byte
 
 enum class ChannelMode : uint8_t { Input, Output };
 
@@ -37,19 +23,35 @@ struct ChannelRecord {
     uint16_t count;        // input: valid bytes in the buffer, a fill and what was carried before it
     uint16_t position;     // input: next byte to hand out; output: bytes waiting
     char path[kPathLimit + 1];
-    uint8_t buffer[kFillMost + kCarriedMost + kBufferSlack];
+    // Right after the record in the caller's storage, as large as the run chose: an output
+    // channel's kBufferSize bytes; an input channel's fill, after what it carried from the fill
+    // before, and past the fill what a scan of the buffer may read.
+    uint8_t buffer[];
 };
+
+// The storage of `recordCount` records, each followed by its buffer of `bufferSize` bytes, which
+// keeps the next record aligned when it is a multiple of alignof(ChannelRecord).
+constexpr size_t channelStorageBytes(uint16_t recordCount, uint16_t bufferSize) {
+    return size_t{recordCount} * (sizeof(ChannelRecord) + bufferSize);
+}
 
 struct ChannelTable {
     ChannelRecord* bound[kChannelCount] = {};
     ChannelRecord* freeRecords = nullptr;  // given back by closed channels
-    ChannelRecord* unused = nullptr;       // never handed out yet, up to `end`
-    ChannelRecord* end = nullptr;
+    uint8_t* unused = nullptr;             // the first record never handed out yet
+    uint16_t unusedCount = 0;              // and how many there are from it on
+    uint16_t recordBytes = 0;              // a record and its buffer
 };
 
-// The records come from the caller's storage, taken as they are needed (so untouched storage
-// costs nothing); a table with none left cannot open a file.
-void initChannelTable(ChannelTable& table, ChannelRecord* records, uint16_t recordCount);
+// A table as made binds no channel and has no records. Its records, each followed by its buffer
+// of `bufferSize` bytes, come from the caller's storage, and are taken as they are needed (so
+// untouched storage costs nothing); a table with none left cannot open a file.
+inline void giveRecords(ChannelTable& table, uint8_t* storage, uint16_t recordCount, uint16_t bufferSize) {
+    table.unused = storage;
+    table.unusedCount = recordCount;
+    table.recordBytes = static_cast<uint16_t>(sizeof(ChannelRecord) + bufferSize);
+}
+
 ChannelRecord* takeRecord(ChannelTable& table);
 void releaseRecord(ChannelTable& table, ChannelRecord* record);
 

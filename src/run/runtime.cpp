@@ -3,15 +3,12 @@
 
 namespace zentor {
 
-void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t stringCapacity, ChannelRecord* records,
-                 uint16_t recordCount) {
+void initRuntime(Runtime& rt, Platform& os, const RunStorage& storage) {
+    rt = Runtime{};
     rt.os = &os;
-    rt.version = DosVersion{};
-    initStringSpace(rt.strings, stringStore, stringCapacity);
-    initChannelTable(rt.channels, records, recordCount);
-    rt.end = RunEnd{};
-    rt.location = FailureLocation{};
-    rt.fillSize = kFillMost;
+    initStringSpace(rt.strings, storage.store, storage.storeSize);
+    giveRecords(rt.channels, storage.records, storage.recordCount, storage.bufferSize);
+    rt.fillSize = storage.fillSize;
 }
 
 }  // namespace zentor

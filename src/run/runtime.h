@@ -26,17 +26,25 @@ struct Runtime {
     ChannelTable channels;
     RunEnd end;
     FailureLocation location;
-    // The bytes a refill of an input channel asks for, kFillMost from initRuntime: Linux reads
-    // a file faster in large blocks than in the 512 bytes that DOS reads, which the simulated DOS
-    // asks for. (Set there, so that ZENTOR.COM's runtime is all zero here and takes no room
-    // in the file.)
+    // The bytes a refill of an input channel asks for, the storage's `fillSize` from initRuntime.
+    // (Set there, so that ZENTOR.COM's runtime is all zero here and takes no room in the file.)
     uint16_t fillSize = 0;
 };
 
-// Storage for the string space and the channel records comes from the caller, so each target
-// chooses its own sizes.
-void initRuntime(Runtime& rt, Platform& os, uint8_t* stringStore, uint16_t stringCapacity, ChannelRecord* records,
-                 uint16_t recordCount);
+// The storage a run is given, so that each target chooses its own sizes: its string space, and
+// its channel records, each followed by a buffer of `bufferSize` bytes (channelStorageBytes), into
+// which an input channel's refill reads `fillSize` bytes at a time after what it carried.
+struct RunStorage {
+    uint8_t* store;
+    uint16_t storeSize;
+    uint8_t* records;
+    uint16_t recordCount;
+    uint16_t bufferSize;
+    uint16_t fillSize;
+};
+
+// A run as it begins, on the caller's storage.
+void initRuntime(Runtime& rt, Platform& os, const RunStorage& storage);
 
 // The platform's exit, for callers that must not fall through.
 [[noreturn]] inline void exitTo(Runtime& rt, uint8_t status) {

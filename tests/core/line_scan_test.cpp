@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/buffered_rewrite.h"
 #include "io/line_scan.h"
 #include "io/line_scan_words.h"
 
@@ -21,7 +22,7 @@ constexpr uint8_t kLetter = 'm';
 
 // A buffer as a channel has it: the bytes of a fill, then zeros through the slack.
 struct Buffer {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kFillMost + kCarriedMost + kBufferSlack, 0);
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kChannelBufferSize, 0);
     uint16_t count = 0;
 
     explicit Buffer(const std::string& fill) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/buffered_rewrite.h"
 #include "app/run_sequence.h"
 #include "reference/reference.h"
 #include "support/reports.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/buffered_rewrite.h"
 #include "fuzz/check.h"
 #include "io/channels.h"
 #include "reference/reference.h"

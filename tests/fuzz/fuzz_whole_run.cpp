@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/buffered_rewrite.h"
 #include "fuzz/check.h"
 #include "reference/reference.h"
 #include "support/reports.h"

@@ -3,15 +3,15 @@
 
 #include "strings/string_space.h"
 
+#include "app/buffered_rewrite.h"
 #include "app/run_sequence.h"
 
 namespace zentor::sim {
 
 SimRun::SimRun(uint16_t stringCapacity, uint16_t recordCount)
-    : stringStore(stringCapacity), records(new ChannelRecord[recordCount]) {
-    initRuntime(rt, dos, stringStore.data(), stringCapacity, records.get(), recordCount);
-    // Read as DOS reads a file; a case may ask for other sizes.
-    rt.fillSize = kBufferSize;
+    : stringStore(stringCapacity), records(new uint8_t[channelStorageBytes(recordCount, kChannelBufferSize)]) {
+    // Read as DOS reads a file; a case may ask for other sizes, up to kFillMost.
+    initRuntime(rt, dos, {stringStore.data(), stringCapacity, records.get(), recordCount, kChannelBufferSize, kBufferSize});
     setVersion(5, 0);
     // Until start-up looks, a failure is reported as if to a file, with no key prompt.
     rt.end.inputRedirected = rt.end.outputRedirected = true;

@@ -17,9 +17,9 @@ struct SimRun {
     SimDos dos;
     Runtime rt;
     std::vector<uint8_t> stringStore;
-    // Left as they are, as a program's own storage would be: the run sets what it uses of a
-    // record as it opens a channel, and a record is large.
-    std::unique_ptr<ChannelRecord[]> records;
+    // Records with their buffers, left as they are, as a program's own storage would be: the run
+    // sets what it uses of a record as it opens a channel, and a buffer is large.
+    std::unique_ptr<uint8_t[]> records;
 
     explicit SimRun(uint16_t stringCapacity = kLargestStringSpace, uint16_t recordCount = 255);
 
