@@ -218,9 +218,7 @@ DosAnswer LinuxPlatform::writeHandle(uint16_t handle, const void* buffer, uint16
     if (file && fitsBlockBegun(file->behind, count)) {
         file->dirty = true;
         collect(file->behind, buffer, count);
-        DosAnswer answer;
-        answer.value = count;
-        return answer;
+        return allCollected(count);
     }
     return writeOrCut(file, handle, buffer, count);
 }

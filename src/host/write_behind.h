@@ -24,10 +24,12 @@
 
 #include <sys/types.h>
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "host/host_calls.h"
+#include "platform/platform.h"
 
 namespace zentor {
 
@@ -56,6 +58,20 @@ inline void collect(WriteBehind& behind, const void* bytes, uint16_t count) {
     uint8_t* to = behind.block + behind.collected;
     behind.collected += count;
     memcpy(to, bytes, count);
+}
+
+// The answer to a write the block took whole: made as one word, since an answer made a field at a
+// time is stored a field at a time and read back as one word, a read the processor cannot take
+// from stores still on their way, which would stall every collected write.
+inline DosAnswer allCollected(uint16_t count) {
+    static_assert(sizeof(DosAnswer) <= sizeof(uint64_t) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "an answer is a little-endian word");
+    static_assert(DosAnswer{}.error == dos::kNoError && DosAnswer{}.critical == dos::kNoCritical, "the defaults");
+    const uint64_t word = uint64_t{count} << 8 * offsetof(DosAnswer, value) |
+                          uint64_t{dos::kNoCritical} << 8 * offsetof(DosAnswer, critical);
+    DosAnswer answer;
+    memcpy(static_cast<void*>(&answer), &word, sizeof answer);
+    return answer;
 }
 
 // Whether a write of `count` bytes is one the write-behind takes at all: bytes past the first
