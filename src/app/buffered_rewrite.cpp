@@ -62,7 +62,8 @@ inline unsigned keyUpperCased(const uint8_t* line) {
     uint64_t head = 0, tail = 0;
     copyBytes(&head, line, 8);
     copyBytes(&tail, line + 8, 4);
-    // One branch for the test, taken or not, whichever key it is: the two alternate in files.
+    // Both keys are tested in one branch, not one branch each: settings files alternate the two
+    // keys, which a branch per key would mispredict at every other setting line.
     head |= kKeyWords[0].headCase;
     const bool second = head == kKeyWords[1].head;
     if (((tail | kKeyWords[0].tailCase) == kKeyWords[0].tail) & (second | (head == kKeyWords[0].head))) return second;
@@ -87,8 +88,8 @@ inline bool standsAfterDigit(uint8_t* line, const uint8_t* digits) {
     return true;
 }
 
-// The bytes into the output buffer by `move` (upper-cased or copied), through one instance of
-// the loop for both.
+// Puts the bytes into the output buffer, upper-cased or copied as `move` does, writing the buffer
+// out each time it is full. `move` is a pointer so that both kinds share one copy of the loop.
 using Move = void (*)(uint8_t*, const uint8_t*, uint16_t);
 inline void put(Runtime& rt, ChannelRecord& out, const uint8_t* bytes, uint16_t count, Move move) {
     auto writeOutFull = [&](const uint8_t*, uint16_t) {
@@ -116,8 +117,10 @@ void rewriteBufferedLines(Runtime& rt, uint16_t from, uint16_t to, ScheduleValue
     const uint16_t count = in->count;
     uint16_t run = in->position;  // the lines not yet put into the output, which go as they stand
     uint16_t line = in->position;
-    // The lines the scan finds whole need nothing each but the marked ones; the first line it
-    // does not find whole is not whole, or holds another line byte, or is too long, and stays.
+    // Of the lines the scan finds whole, only the marked ones (those that begin with the keys'
+    // first letter) need a look of their own; the rest go as they stand. The first line the scan
+    // does not find whole (cut by the buffer's end, holding a NUL, a lone CR or LF, or too long)
+    // ends the pass, and it and the lines after it are left to the steps of the run sequence.
     LineScan scan;
     for (;;) {
         const uint16_t base = static_cast<uint16_t>(line & ~63);

@@ -24,14 +24,20 @@ struct LineTaken {
     bool carried;
 };
 
-#if defined(ZENTOR_LINE_SCAN)
-
-// The most an input channel reads at a time, 32 KiB, since Linux reads a file faster in large
-// blocks; and room in its buffer before the fill for the beginning of a line carried to the
-// buffer's head from the fill before, a line the rewrite takes and its CR, so that a line that
-// spans two fills can still be taken whole from the buffer.
+// The most an input channel reads at a time, and room in its buffer before the fill for the
+// beginning of a line carried to the buffer's head from the fill before (a line the rewrite takes
+// and its CR), so that a line that spans two fills can still be taken whole from the buffer.
+// ZENTOR.COM, whose memory counts more than its speed, reads 512 bytes at a time, as DOS does,
+// and carries nothing; Linux reads 32 KiB at a time, since it reads a file faster in large blocks.
+#if defined(ZENTOR_TARGET_DOS)
+constexpr uint16_t kFillMost = kBufferSize;
+constexpr uint16_t kCarriedMost = 0;
+#else
 constexpr uint16_t kFillMost = 32768;
 constexpr uint16_t kCarriedMost = kPieceSize + 1;
+#endif
+
+#if defined(ZENTOR_LINE_SCAN)
 
 // Rewrites the next lines of channel `from` into channel `to`, as long as each is whole in the
 // input buffer, ends in CR LF and is no longer than a piece, as rewriteLine and writeLine would:
@@ -52,11 +58,7 @@ LineTaken readLineOrCarry(Runtime& rt, uint16_t channel);
 
 #else
 
-// ZENTOR.COM, whose memory counts more than its speed, reads 512 bytes at a time, as DOS does, and
-// carries nothing.
-constexpr uint16_t kFillMost = kBufferSize;
-constexpr uint16_t kCarriedMost = 0;
-
+// Without the line scan (ZENTOR.COM), every line takes the steps of the run sequence.
 inline void rewriteBufferedLines(Runtime&, uint16_t, uint16_t, ScheduleValue, ScheduleValue) {}
 inline LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) { return {readLine(rt, channel), false}; }
 
@@ -68,5 +70,6 @@ inline LineTaken readLineOrCarry(Runtime& rt, uint16_t channel) { return {readLi
 constexpr uint16_t kChannelBufferSize = kFillMost + kCarriedMost + kBufferSlack;
 static_assert(kChannelBufferSize >= kBufferSize && kChannelBufferSize % alignof(ChannelRecord) == 0,
               "an output channel's buffer, and the next record aligned");
+static_assert(sizeof(ChannelRecord) + kChannelBufferSize <= 0xFFFF, "a record and its buffer are counted in 16 bits");
 
 }  // namespace zentor
