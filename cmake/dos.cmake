@@ -18,6 +18,9 @@ set(ZENTOR_DOS_FLAGS
   -fno-asynchronous-unwind-tables -fno-pie -fno-threadsafe-statics -Os
   # Smaller code: arguments in registers, and no stack alignment beyond the word.
   -mregparm=3 -mpreferred-stack-boundary=2
+  # The program segment prefix is at offset 0 of the program's segment: a pointer to a small
+  # address there is real, not the null page that g++ otherwise warns of.
+  --param=min-pagesize=0
   -DZENTOR_TARGET_DOS)
 set(ZENTOR_DOS_OBJECT_FLAGS
   # The memory routines must not be compiled into calls to themselves.
